@@ -1,0 +1,22 @@
+// Conversions between the program's UTF-8 texts and the site's legacy code page 936 (GBK), through iconv.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quenlix {
+
+// UTF-8 to code page 936 bytes; a character the code page cannot hold becomes "?".
+std::string Utf8ToCp936(std::string_view utf8);
+
+// Code page 936 bytes to UTF-8; an invalid byte sequence becomes U+FFFD. Never fails.
+std::string Cp936ToUtf8(std::string_view bytes);
+
+// One character per byte: byte n becomes U+00nn.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+// Bytes in the named character set (an iconv name) to UTF-8; invalid sequences become U+FFFD.
+// Returns false when iconv does not know the name.
+bool CharsetToUtf8(std::string_view bytes, const std::string& charset, std::string& out);
+
+}  // namespace quenlix

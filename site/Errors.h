@@ -1,0 +1,47 @@
+// The failures the site client raises. Jobs catch them by these types to tell the user what went wrong.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quenlix {
+
+// Base of every failure of the site client.
+class SiteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A fetch that did not deliver a page: no connection, a time-out, a size cap, or a status outside 2xx.
+// statusCode is 0 when no HTTP status was received.
+class FetchError : public SiteError {
+public:
+    FetchError(const std::string& message, int statusCode = 0, std::string statusText = {})
+        : SiteError(message), statusCode_(statusCode), statusText_(std::move(statusText)) {}
+    int statusCode() const { return statusCode_; }
+    const std::string& statusText() const { return statusText_; }
+
+private:
+    int statusCode_;
+    std::string statusText_;
+};
+
+// The fetch was abandoned on request (the program is ending); not a failure worth reporting.
+class FetchCancelled : public SiteError {
+public:
+    FetchCancelled() : SiteError("fetch cancelled") {}
+};
+
+// A body that looked gzip-compressed but could not be inflated, or inflated past the size cap.
+class DecompressionError : public SiteError {
+public:
+    using SiteError::SiteError;
+};
+
+// Digits read from a page that do not fit a 32-bit signed integer.
+class ConversionError : public SiteError {
+public:
+    using SiteError::SiteError;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,13 @@
+// Inflating bodies the site sends gzip-compressed although the request asked for none.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quenlix {
+
+// The body inflated when its bytes 1 and 2 are 8B 08, else unchanged. Throws DecompressionError for any
+// zlib error or when the inflated size would pass maxInflated.
+std::string UnpackBody(const std::string& body, std::size_t maxInflated = 64u << 20);
+
+}  // namespace quenlix

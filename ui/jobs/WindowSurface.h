@@ -1,0 +1,30 @@
+// What the background jobs may do to the main window. The window implements it; tests record it.
+// Jobs call these from their own threads; an implementation carries each call to its window thread.
+#pragma once
+
+#include <string>
+
+namespace quenlix {
+
+enum class MessageKind { Plain, Information };
+
+class WindowSurface {
+public:
+    virtual ~WindowSurface() = default;
+
+    virtual void status(const std::string& text) = 0;                // the status line
+    virtual std::string categoryText() = 0;                          // current text of the category box
+    virtual void clearRows() = 0;
+    virtual void addRow(const std::string& title, const std::string& date, const std::string& intro) = 0;
+    virtual void setPageBound(int maximum) = 0;                      // the page spinner's maximum
+    virtual void setPageText(const std::string& text) = 0;           // raises the page change when it differs
+    virtual void setBrowsingEnabled(bool on) = 0;                    // category, search box and button, spinner, copy item
+    virtual void setPageBoxEnabled(bool on) = 0;
+    virtual void setOfflinePanel(bool on) = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
+    virtual void messageBox(const std::string& caption, const std::string& text, MessageKind kind) = 0;  // returns when closed
+    virtual void openInBrowser(const std::string& address) = 0;
+    virtual void startExitTimer() = 0;
+};
+
+}  // namespace quenlix
