@@ -1,5 +1,7 @@
 // What the background jobs may do to the main window. The window implements it; tests record it.
 // Jobs call these from their own threads; an implementation carries each call to its window thread.
+// Only messageBox and categoryText may wait for the window thread: the others are made under the lock that
+// starting a list or search job also takes, so they must return without waiting for the window.
 #pragma once
 
 #include <string>
@@ -25,6 +27,7 @@ public:
     virtual void messageBox(const std::string& caption, const std::string& text, MessageKind kind) = 0;  // returns when closed
     virtual void openInBrowser(const std::string& address) = 0;
     virtual void startExitTimer() = 0;
+    virtual void showCategory(int index) = 0;  // shows item index in the category box without starting a load
 };
 
 }  // namespace quenlix

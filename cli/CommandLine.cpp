@@ -1,0 +1,153 @@
+#include "cli/CommandLine.h"
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "site/Addresses.h"
+
+namespace quenlix::cli {
+namespace {
+
+int ParseCategoryIndex(const std::string& text)
+{
+    int index = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, index);
+    if (text.empty() || error != std::errc() || stop != end || index < -1 || index > 10) {
+        throw UsageError("INDEX must be a number from -1 to 10, not \"" + text + "\"");
+    }
+    return index;
+}
+
+std::string CheckPage(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw UsageError("PAGE must be a page number, not \"" + text + "\"");
+    }
+    return text;
+}
+
+std::string CheckSiteRoot(std::string root)
+{
+    // Addresses are built as root + "/path", so a trailing slash would double up.
+    while (!root.empty() && root.back() == '/') {
+        root.pop_back();
+    }
+    if (root.empty()) {
+        throw UsageError("--site needs a root address such as http://127.0.0.1:8936");
+    }
+    return root;
+}
+
+void ExpectWords(const std::vector<std::string>& words, std::size_t least, std::size_t most, const char* form)
+{
+    const std::size_t given = words.size() - 1;
+    if (given < least || given > most) {
+        throw UsageError(std::string("usage: quenlix-cli ") + form);
+    }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const argv[])
+{
+    CommandLine line;
+    line.siteRoot = SiteRoot;
+    bool help = false;
+    bool optionsEnded = false;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        // "-1" is a category index, so only "--name" and "-h" are options.
+        if (optionsEnded || !(arg.starts_with("--") || arg == "-h")) {
+            words.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--json") {
+            line.json = true;
+        } else if (arg == "--site") {
+            if (i + 1 >= argc) {
+                throw UsageError("--site needs a root address such as http://127.0.0.1:8936");
+            }
+            line.siteRoot = CheckSiteRoot(argv[++i]);
+        } else if (arg.starts_with("--site=")) {
+            line.siteRoot = CheckSiteRoot(std::string(arg.substr(7)));
+        } else {
+            throw UsageError("unknown option " + std::string(arg));
+        }
+    }
+    if (help) {
+        line.command = Command::Help;
+        return line;
+    }
+    if (words.empty()) {
+        throw UsageError("no command given");
+    }
+
+    const std::string& name = words[0];
+    if (name == "page") {
+        ExpectWords(words, 1, 1, "page URL");
+        line.command = Command::Page;
+        line.url = words[1];
+    } else if (name == "links") {
+        ExpectWords(words, 1, 1, "links URL");
+        line.command = Command::Links;
+        line.url = words[1];
+    } else if (name == "list") {
+        ExpectWords(words, 1, 2, "[--site ROOT] [--json] list INDEX [PAGE]");
+        line.command = Command::List;
+        line.categoryIndex = ParseCategoryIndex(words[1]);
+        if (words.size() > 2) {
+            line.page = CheckPage(words[2]);
+        }
+    } else if (name == "search") {
+        ExpectWords(words, 1, 1, "[--site ROOT] [--json] search KEYWORD");
+        line.command = Command::Search;
+        line.keyword = words[1];
+        if (line.keyword.empty()) {
+            throw UsageError("KEYWORD must not be empty");
+        }
+    } else {
+        throw UsageError("unknown command \"" + name + "\"");
+    }
+    if (line.json && line.command != Command::List && line.command != Command::Search) {
+        throw UsageError("--json applies to list and search only");
+    }
+    return line;
+}
+
+const char* UsageText()
+{
+    return R"(quenlix-cli: the film site client on the command line. Output is UTF-8.
+
+Usage:
+  quenlix-cli [--site ROOT] [--json] list INDEX [PAGE]
+      The films on page PAGE (default 1) of category INDEX:
+        0 最新电影  1 国内电影  2 欧美电影  3 日韩电影  4 华语电视  5 日韩电视
+        6 欧美电视  7 综艺节目  8 动漫资源  9 游戏下载  10 1024电影  -1 the same list as 0
+  quenlix-cli [--site ROOT] [--json] search KEYWORD
+      The films the site's search finds for KEYWORD.
+  quenlix-cli links URL
+      The ftp download addresses on the detail page at URL, one a line.
+  quenlix-cli page URL
+      The page at URL, decoded from code page 936.
+  quenlix-cli --help
+      This text.
+
+Output of list and search: a line "pages: N" ("pages: -" when the page names no count), then one line
+a film: title, date, intro and detail page address, separated by tabs.
+
+Options (before or after the command and its arguments; "--" ends them):
+  --site ROOT   use ROOT (such as http://127.0.0.1:8936) instead of the configured site root
+  --json        print list and search results as one JSON object:
+                {"pageCount": N or null, "rows": [{"title", "date", "intro", "link" (or null)}]}
+  -h, --help    print this text
+
+Exit status: 0 done, 1 the fetch or the page failed (one line on standard error), 2 bad usage.
+)";
+}
+
+}  // namespace quenlix::cli

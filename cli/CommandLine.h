@@ -1,0 +1,33 @@
+// What one run of quenlix-cli is asked to do, read from its arguments.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quenlix::cli {
+
+// The arguments do not form a valid command; the message says why in one line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Command { Help, Page, List, Search, Links };
+
+struct CommandLine {
+    Command command = Command::Help;
+    std::string siteRoot;   // the configured root unless --site names another
+    bool json = false;
+    std::string url;        // page, links
+    int categoryIndex = 0;  // list
+    std::string page = "1"; // list
+    std::string keyword;    // search
+};
+
+// Options may stand anywhere among the command's words; "--" ends them. Throws UsageError.
+CommandLine ParseCommandLine(int argc, const char* const argv[]);
+
+// The text --help prints.
+const char* UsageText();
+
+}  // namespace quenlix::cli

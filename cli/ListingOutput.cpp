@@ -1,0 +1,35 @@
+#include "cli/ListingOutput.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quenlix::cli {
+
+std::string FormatListingPlain(const ListingResult& listing)
+{
+    std::string out = "pages: " + (listing.pageCount ? std::to_string(*listing.pageCount) : std::string("-")) + "\n";
+    for (const ListingRow& row : listing.rows) {
+        out += row.title + '\t' + row.date + '\t' + row.intro + '\t' + row.link.value_or("") + '\n';
+    }
+    return out;
+}
+
+std::string FormatListingJson(const ListingResult& listing)
+{
+    // ordered_json keeps the keys in the documented order.
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const ListingRow& row : listing.rows) {
+        rows.push_back({
+            {"title", row.title},
+            {"date", row.date},
+            {"intro", row.intro},
+            {"link", row.link ? nlohmann::ordered_json(*row.link) : nlohmann::ordered_json(nullptr)},
+        });
+    }
+    nlohmann::ordered_json object;
+    object["pageCount"] = listing.pageCount ? nlohmann::ordered_json(*listing.pageCount) : nlohmann::ordered_json(nullptr);
+    object["rows"] = std::move(rows);
+    // Our decoders emit valid UTF-8; replacing keeps a broken byte from aborting the whole output anyway.
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace quenlix::cli

@@ -1,0 +1,127 @@
+#include "demo/ListingPages.h"
+
+#include <functional>
+
+#include "demo/FindText.h"
+#include "demo/PageMarkup.h"
+#include "site/CodePage.h"
+
+namespace quenlix::demo {
+
+namespace {
+
+// The pager under a listing: its "共N页" is what the client reads as the page count.
+std::string Pager(int page, int pageCount, std::size_t total, const std::function<std::string(int)>& hrefOf)
+{
+    std::string pager = "<div class=\"pager\">共" + std::to_string(pageCount) + "页/" + std::to_string(total) +
+                        "条记录 ";
+    for (int n = 1; n <= pageCount; ++n) {
+        if (n == page) {
+            pager += "<b>" + std::to_string(n) + "</b> ";
+        } else {
+            pager += "<a href=\"" + hrefOf(n) + "\">" + std::to_string(n) + "</a> ";
+        }
+    }
+    return pager + "</div>";
+}
+
+// The title with every occurrence of the keyword wrapped in the red font tag the search markup uses.
+std::string MarkKeyword(std::string_view title, std::string_view keyword)
+{
+    std::string marked;
+    std::size_t done = 0;
+    for (std::size_t at = FindIgnoringAsciiCase(title, keyword, 0); at != std::string_view::npos;
+         at = FindIgnoringAsciiCase(title, keyword, done)) {
+        marked += EscapeHtml(title.substr(done, at - done));
+        marked += "<font color='red'>" + EscapeHtml(title.substr(at, keyword.size())) + "</font>";
+        done = at + keyword.size();
+    }
+    return marked + EscapeHtml(title.substr(done));
+}
+
+std::string PercentEncodeAll(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char byte : bytes) {
+        encoded += '%';
+        encoded += kHex[byte >> 4];
+        encoded += kHex[byte & 0x0F];
+    }
+    return encoded;
+}
+
+}  // namespace
+
+int PageCountFor(std::size_t films)
+{
+    return static_cast<int>((films + kFilmsPerPage - 1) / kFilmsPerPage);
+}
+
+std::string RenderListPage(const FilmList& list, std::span<const Film* const> films, int page, int pageCount,
+                           std::size_t total)
+{
+    PageMarkup html(std::string(list.name) + " - 第" + std::to_string(page) + "页 - Quenlix演示片库");
+    html.line("<div class=\"box\">")
+        .line("<h2>" + EscapeHtml(list.name) + "</h2>")
+        .line("<div class=\"films\">");
+    for (const Film* film : films) {
+        const std::string title = EscapeHtml(film->title);
+        html.line("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" class=\"film\">")
+            .line("<tr>")
+            .line("<td width=\"4%\" align=\"center\"><img src=\"/img/dot.gif\" alt=\"\" /></td>");
+        if (film->titleBreak) {
+            // The closing tag on its own line: the client's title pattern stops at line ends.
+            html.line("<td><a href=\"" + DetailPath(*film) + "\" class=\"ulink\">" + title).line("</a></td>");
+        } else {
+            html.line("<td><a href=\"" + DetailPath(*film) + "\" class=\"ulink\">" + title + "</a></td>");
+        }
+        html.line("</tr>");
+        if (!film->noDate) {
+            html.line("<tr>")
+                .line("<td></td>")
+                .line("<td><font color=\"#7A7A7A\">更新：" + film->date + "</font></td>")
+                .line("</tr>");
+        }
+        html.line("<tr>")
+            .line("<td colspan=\"2\" style=\"padding-left:3px\">" + EscapeHtml(film->description) + "</td>")
+            .line("</tr>")
+            .line("</table>");
+    }
+    html.line("</div>");
+    const std::string listFile(list.listPrefix.substr(list.listPrefix.rfind('/') + 1));
+    const std::string pager =
+        Pager(page, pageCount, total, [&](int n) { return listFile + std::to_string(n) + ".html"; });
+    html.line(pager).line("</div>");
+    return html.finish();
+}
+
+std::string RenderSearchPage(std::string_view keyword, std::span<const Film* const> films, int page,
+                             int pageCount, std::size_t total)
+{
+    PageMarkup html("搜索结果 - Quenlix演示片库");
+    html.line("<div class=\"box\">")
+        .line("<h2>搜索“" + EscapeHtml(keyword) + "”的结果</h2>")
+        .line("<div class=\"films\">");
+    for (const Film* film : films) {
+        html.line("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" class=\"found\">")
+            .line("<tr><td><b><a href='" + DetailPath(*film) + "'>" + MarkKeyword(film->title, keyword) +
+                  "</a></b></td></tr>")
+            .line("<tr><td>◎" + EscapeHtml(film->description) + "<font color='#7A7A7A'>" + film->date +
+                  "</font> </td></tr>")
+            .line("</table>");
+    }
+    if (films.empty()) {
+        html.line("<p>没有找到相关的影片。</p>");
+    }
+    html.line("</div>");
+    if (pageCount > 0) {
+        const std::string base =
+            "/plus/search.php?kwtype=0&amp;keyword=" + PercentEncodeAll(Utf8ToCp936(keyword)) + "&amp;PageNo=";
+        html.line(Pager(page, pageCount, total, [&](int n) { return base + std::to_string(n); }));
+    }
+    html.line("</div>");
+    return html.finish();
+}
+
+}  // namespace quenlix::demo

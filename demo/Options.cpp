@@ -1,0 +1,62 @@
+#include "demo/Options.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+
+namespace quenlix::demo {
+
+namespace {
+
+int ParsePort(std::string_view text)
+{
+    int port = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
+        throw std::invalid_argument("--port needs a number from 0 to 65535, not \"" + std::string(text) + "\"");
+    }
+    return port;
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc) {
+                throw std::invalid_argument(std::string(arg) + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--port") {
+            options.port = ParsePort(value());
+        } else if (arg == "--announce") {
+            options.announcedVersion = value();
+        } else {
+            throw std::invalid_argument("unknown option \"" + std::string(arg) + "\"");
+        }
+    }
+    return options;
+}
+
+std::string UsageText()
+{
+    return "Usage: quenlix-demo-site [--port N] [--announce VERSION]\n"
+           "\n"
+           "Serves Quenlix's demo film site on http://127.0.0.1:N (default 8936) in code page 936.\n"
+           "\n"
+           "  --port N            port to listen on; 0 picks a free one. The first line printed is\n"
+           "                      \"listening on http://127.0.0.1:PORT\".\n"
+           "  --announce VERSION  version the maker's page announces (default 1.1.0.0); any other\n"
+           "                      version than the program's own makes it report itself outdated.\n"
+           "  --help              show this text.\n"
+           "\n"
+           "Stops on SIGINT or SIGTERM.\n";
+}
+
+}  // namespace quenlix::demo

@@ -1,0 +1,19 @@
+// The demo site's command line.
+#pragma once
+
+#include <string>
+
+namespace quenlix::demo {
+
+struct Options {
+    int port = 8936;                       // 0 picks a free port
+    std::string announcedVersion = "1.1.0.0";
+    bool help = false;
+};
+
+// Throws std::invalid_argument with a message for the user on an unknown option or a bad value.
+Options ParseOptions(int argc, char** argv);
+
+std::string UsageText();
+
+}  // namespace quenlix::demo

@@ -1,0 +1,108 @@
+// quenlix-demo-site: serves the bundled demo film site on the loopback interface.
+#include <httplib.h>
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include "demo/Catalogue.h"
+#include "demo/DemoSite.h"
+#include "demo/GzipBody.h"
+#include "demo/Options.h"
+
+namespace {
+
+using namespace quenlix::demo;
+
+constexpr const char* kHost = "127.0.0.1";
+
+// A browser that offers compression gets it from the HTTP library; compressing here too would pack it twice.
+bool OffersCompression(const httplib::Request& request)
+{
+    const std::string offered = request.get_header_value("Accept-Encoding");
+    return offered.find("gzip") != std::string::npos || offered.find("br") != std::string::npos;
+}
+
+void Serve(const DemoSite& site, const httplib::Request& request, httplib::Response& response)
+{
+    Reply reply = site.answer(request.path, request.params);
+    response.status = reply.status;
+    if (reply.gzipUnasked && !OffersCompression(request)) {
+        response.set_content(GzipBody(reply.body), reply.contentType.c_str());
+        response.set_header("Content-Encoding", "gzip");
+    } else {
+        response.set_content(std::move(reply.body), reply.contentType.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try {
+        options = ParseOptions(argc, argv);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "quenlix-demo-site: " << error.what() << "\n" << UsageText();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << UsageText();
+        return 0;
+    }
+
+    const DemoSite site(Catalogue::Parse(EmbeddedCatalogueText()), options.announcedVersion);
+
+    // Stop signals are taken by one waiting thread, never by a handler, so the server is stopped from
+    // ordinary code. Blocking them first makes every thread started later inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    httplib::Server server;
+    // Only SO_REUSEADDR (quick restarts): the library's default also sets SO_REUSEPORT, which would let a
+    // second site share the port silently instead of failing.
+    server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    server.Get(".*", [&site](const httplib::Request& request, httplib::Response& response) {
+        Serve(site, request, response);
+    });
+
+    const int port = options.port == 0 ? server.bind_to_any_port(kHost)
+                     : server.bind_to_port(kHost, options.port) ? options.port
+                                                                : -1;
+    if (port <= 0) {
+        std::cerr << "quenlix-demo-site: cannot listen on " << kHost << ":" << options.port
+                  << " (is the port already in use?)\n";
+        return 1;
+    }
+    std::cout << "listening on http://" << kHost << ":" << port << std::endl;
+
+    std::atomic<bool> serving{true};
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        // The signal may come before the accept loop runs; stopping a server that is not running does nothing.
+        while (serving && !server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (serving) {
+            server.stop();
+        }
+    });
+
+    const bool clean = server.listen_after_bind();
+    serving = false;
+    pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the waiter if the loop ended on its own
+    stopper.join();
+    return clean ? 0 : 1;
+}

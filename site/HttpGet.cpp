@@ -1,0 +1,326 @@
+#include "site/HttpGet.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "site/Errors.h"
+#include "site/LimitText.h"
+
+namespace quenlix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longest single wait in the transfer loop; curl shortens it whenever its own timers need attention.
+constexpr std::chrono::milliseconds kLongestPoll{1000};
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string_view Trim(std::string_view text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+struct Address {
+    std::string host;        // as in the address ("[::1]" keeps its brackets)
+    std::string port;        // always set, the scheme's default when the address names none
+    std::string hostHeader;  // host, plus ":port" only for a non-default port
+};
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0)
+{
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) {
+        return {};
+    }
+    std::string text(value);
+    curl_free(value);
+    return text;
+}
+
+Address ParseAddress(const std::string& url)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
+        throw FetchError("invalid address: " + url);
+    }
+    std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") {
+        throw FetchError("unsupported address (only http and https): " + url);
+    }
+    Address address;
+    address.host = UrlPart(parsed.get(), CURLUPART_HOST);
+    address.port = UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    const bool defaultPort = address.port == (scheme == "https" ? "443" : "80");
+    address.hostHeader = defaultPort ? address.host : address.host + ":" + address.port;
+    return address;
+}
+
+// What the callbacks learn while the transfer runs; all of it on the fetching thread.
+struct Transfer {
+    std::size_t maxBody = 0;
+    std::string body;
+    bool overCap = false;
+    int status = 0;
+    std::string reason;
+    std::optional<std::string> contentType;
+    bool connected = false;
+    Clock::time_point lastActivity = Clock::now();
+};
+
+std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    transfer.lastActivity = Clock::now();
+    const std::string_view line = Trim(std::string_view(data, length));
+    if (line.starts_with("HTTP/")) {
+        // A new status line starts a new response: an interim 1xx is replaced by the final one.
+        const auto space = line.find(' ');
+        const std::string_view rest = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
+        transfer.status = 0;
+        for (std::size_t i = 0; i < 3 && i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); ++i) {
+            transfer.status = transfer.status * 10 + (rest[i] - '0');
+        }
+        transfer.reason = std::string(Trim(rest.substr(std::min<std::size_t>(3, rest.size()))));
+        transfer.contentType.reset();
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string name(Trim(line.substr(0, colon)));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "content-type") {
+            transfer.contentType = std::string(Trim(line.substr(colon + 1)));
+        }
+    }
+    return length;
+}
+
+std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    transfer.lastActivity = Clock::now();
+    if (length > transfer.maxBody - transfer.body.size()) {
+        transfer.overCap = true;
+        return 0;  // makes curl abort the transfer
+    }
+    transfer.body.append(data, length);
+    return length;
+}
+
+int OnConnected(void* user, char*, char*, int, int)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.connected = true;
+    transfer.lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+HeaderList SiteRequestHeaders(const Address& address)
+{
+    // Exactly these, in this order; with Host, Accept and User-Agent given here curl adds none of its own.
+    const std::string lines[] = {
+        "Host: " + address.hostHeader,
+        "Accept: text/html, */*",
+        "Accept-Encoding: identity",
+        "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
+    };
+    HeaderList list;
+    for (const auto& line : lines) {
+        curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+        if (extended == nullptr) {
+            throw FetchError("out of memory building the request");
+        }
+        list.release();
+        list.reset(extended);
+    }
+    return list;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+// Owns the multi handle and detaches the easy handle before cleaning up.
+class MultiTransfer {
+public:
+    explicit MultiTransfer(CURL* easy) : multi_(curl_multi_init()), easy_(easy)
+    {
+        if (multi_ == nullptr || curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+            if (multi_ != nullptr) {
+                curl_multi_cleanup(multi_);
+            }
+            throw FetchError("could not start the HTTP client");
+        }
+    }
+    ~MultiTransfer()
+    {
+        curl_multi_remove_handle(multi_, easy_);
+        curl_multi_cleanup(multi_);
+    }
+    MultiTransfer(const MultiTransfer&) = delete;
+    MultiTransfer& operator=(const MultiTransfer&) = delete;
+
+    CURLM* get() const { return multi_; }
+
+private:
+    CURLM* multi_;
+    CURL* easy_;
+};
+
+std::string ConnectTarget(const Address& address)
+{
+    return address.host + ":" + address.port;
+}
+
+[[noreturn]] void ThrowTransferError(CURLcode code, CURL* easy, const char* detail, const Address& address,
+                                     const FetchLimits& limits)
+{
+    const std::string details = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+    switch (code) {
+    case CURLE_COULDNT_CONNECT: {
+        long osErrno = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        const std::string reason = osErrno != 0 ? std::system_category().message(static_cast<int>(osErrno)) : details;
+        throw FetchError("could not connect to " + ConnectTarget(address) + ": " + reason);
+    }
+    case CURLE_OPERATION_TIMEDOUT:  // only the connect time is bounded by curl itself
+        throw FetchError("could not connect to " + ConnectTarget(address) + ": no answer within " +
+                         DescribeDuration(limits.connectTimeout));
+    case CURLE_COULDNT_RESOLVE_HOST:
+        throw FetchError("could not resolve host " + address.host);
+    case CURLE_FILESIZE_EXCEEDED:
+        throw FetchError("response body larger than " + DescribeSize(limits.maxBody));
+    case CURLE_PARTIAL_FILE:
+        throw FetchError("connection closed before the whole body arrived: " + details);
+    case CURLE_GOT_NOTHING:
+        throw FetchError("the server at " + ConnectTarget(address) + " closed the connection without answering");
+    default:
+        throw FetchError("fetch from " + ConnectTarget(address) + " failed: " + details);
+    }
+}
+
+}  // namespace
+
+HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLimits& limits)
+{
+    if (stop.stop_requested()) {
+        throw FetchCancelled();
+    }
+    InitialiseCurlOnce();
+    const Address address = ParseAddress(url);
+    const HeaderList headers = SiteRequestHeaders(address);
+
+    std::unique_ptr<CURL, EasyDeleter> easyHandle(curl_easy_init());
+    if (!easyHandle) {
+        throw FetchError("could not start the HTTP client");
+    }
+    CURL* easy = easyHandle.get();
+    Transfer transfer;
+    transfer.maxBody = limits.maxBody;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");  // an empty proxy also switches off the proxy variables
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+
+    MultiTransfer multi(easy);
+    // Wakes the wait below at once when another thread asks the fetch to stop.
+    std::stop_callback wakeOnStop(stop, [handle = multi.get()] { curl_multi_wakeup(handle); });
+
+    for (;;) {
+        if (stop.stop_requested()) {
+            throw FetchCancelled();
+        }
+        int running = 0;
+        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        if (performed != CURLM_OK) {
+            throw FetchError(std::string("HTTP client failure: ") + curl_multi_strerror(performed));
+        }
+        if (running == 0) {
+            break;
+        }
+        auto wait = kLongestPoll;
+        if (transfer.connected) {
+            const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
+            if (idle >= limits.idleTimeout) {
+                throw FetchError("no data received for " + DescribeDuration(limits.idleTimeout));
+            }
+            wait = std::min(wait, limits.idleTimeout - idle);
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
+    }
+
+    CURLcode result = CURLE_OK;
+    int pending = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &pending)) {
+        if (message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+        }
+    }
+    if (transfer.overCap) {
+        throw FetchError("response body larger than " + DescribeSize(limits.maxBody));
+    }
+    if (result != CURLE_OK) {
+        ThrowTransferError(result, easy, errorText, address, limits);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        std::string message = "HTTP " + std::to_string(status);
+        if (!transfer.reason.empty()) {
+            message += " " + transfer.reason;
+        }
+        throw FetchError(message, static_cast<int>(status), transfer.reason);
+    }
+
+    HttpResponse response;
+    response.status = static_cast<int>(status);
+    response.reason = std::move(transfer.reason);
+    response.contentType = std::move(transfer.contentType);
+    response.body = std::move(transfer.body);
+    return response;
+}
+
+}  // namespace quenlix

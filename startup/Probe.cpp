@@ -1,0 +1,190 @@
+#include "startup/Probe.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace quenlix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct HostPort {
+    std::string host;
+    std::string port;
+};
+
+// "http://host[:port][/...]"; an IPv6 host is written in brackets.
+std::optional<HostPort> ParseProbeUrl(const std::string& url)
+{
+    constexpr std::string_view kScheme = "http://";
+    if (url.compare(0, kScheme.size(), kScheme) != 0) {
+        return std::nullopt;
+    }
+    std::string authority = url.substr(kScheme.size());
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string::npos) {
+        authority.erase(0, at + 1);
+    }
+    HostPort result{authority, "80"};
+    std::string::size_type portColon = std::string::npos;
+    if (!authority.empty() && authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string::npos) {
+            return std::nullopt;
+        }
+        result.host = authority.substr(1, close - 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') {
+                return std::nullopt;
+            }
+            portColon = close + 1;
+        }
+    } else if (const auto colon = authority.find(':'); colon != std::string::npos) {
+        result.host = authority.substr(0, colon);
+        portColon = colon;
+    }
+    if (portColon != std::string::npos) {
+        result.port = authority.substr(portColon + 1);
+        if (result.port.empty() || result.port.find_first_not_of("0123456789") != std::string::npos ||
+            result.port.size() > 5 || std::stoi(result.port) > 65535) {
+            return std::nullopt;
+        }
+    }
+    if (result.host.empty()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+struct AddrInfoDeleter {
+    void operator()(addrinfo* list) const { freeaddrinfo(list); }
+};
+using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+
+// getaddrinfo cannot be given a time limit, so a name is looked up on a helper thread that is left behind
+// when the deadline passes; it owns everything it touches.
+AddrInfoList Resolve(const HostPort& target, Clock::time_point deadline)
+{
+    addrinfo numericHints{};
+    numericHints.ai_family = AF_UNSPEC;
+    numericHints.ai_socktype = SOCK_STREAM;
+    numericHints.ai_flags = AI_NUMERICHOST;
+    addrinfo* numeric = nullptr;
+    if (getaddrinfo(target.host.c_str(), target.port.c_str(), &numericHints, &numeric) == 0) {
+        return AddrInfoList(numeric);  // an address needs no lookup and no helper thread
+    }
+
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        AddrInfoList result;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, target] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        AddrInfoList owned;
+        if (getaddrinfo(target.host.c_str(), target.port.c_str(), &hints, &list) == 0) {
+            owned.reset(list);
+        }
+        std::lock_guard lock(lookup->mutex);
+        lookup->result = std::move(owned);
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+
+    std::unique_lock lock(lookup->mutex);
+    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
+        return nullptr;
+    }
+    return std::move(lookup->result);
+}
+
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool ConnectBefore(const addrinfo& address, Clock::time_point deadline)
+{
+    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                           address.ai_protocol));
+    if (socket.fd() < 0) {
+        return false;
+    }
+    if (connect(socket.fd(), address.ai_addr, address.ai_addrlen) == 0) {
+        return true;
+    }
+    if (errno != EINPROGRESS) {
+        return false;
+    }
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd waiting{socket.fd(), POLLOUT, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        return getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+}
+
+}  // namespace
+
+bool ProbeConnection(const std::string& url, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    try {
+        const std::optional<HostPort> target = ParseProbeUrl(url);
+        if (!target) {
+            return false;
+        }
+        const AddrInfoList addresses = Resolve(*target, deadline);
+        for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
+            if (ConnectBefore(*address, deadline)) {
+                return true;
+            }
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;  // e.g. no thread could be started: the probe counts that as no connection
+    }
+}
+
+}  // namespace quenlix

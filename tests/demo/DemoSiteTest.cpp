@@ -1,0 +1,320 @@
+// The bundled demo site, started as the real program and read through the real site client: what the window
+// shows from it must come out of its pages exactly as from the film site.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "site/Addresses.h"
+#include "site/Errors.h"
+#include "site/Fetch.h"
+#include "site/FtpLinks.h"
+#include "site/Listing.h"
+
+namespace quenlix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The demo site as a child process. The destructor stops it.
+class DemoSiteProcess {
+public:
+    explicit DemoSiteProcess(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), {QUENLIX_DEMO_SITE_PATH, "--port", "0"});
+        start(args);
+        const std::string line = readLine(10s);
+        const std::string prefix = "listening on http://127.0.0.1:";
+        if (line.rfind(prefix, 0) != 0) {
+            throw std::runtime_error("demo site did not announce its port: \"" + line + "\"");
+        }
+        root_ = "http://127.0.0.1:" + line.substr(prefix.size());
+    }
+
+    // Runs the program with exactly these arguments to its end; gives its exit status and first output line.
+    static std::pair<int, std::string> RunToEnd(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), QUENLIX_DEMO_SITE_PATH);
+        DemoSiteProcess process(Raw{}, args);
+        std::string line = process.readLine(10s);
+        return {process.waitForExit(10s), line};
+    }
+
+    ~DemoSiteProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) {
+            ::close(out_);
+        }
+    }
+
+    const std::string& root() const { return root_; }
+
+    // SIGTERM, then the exit status (-1 when it did not end in time and had to be killed).
+    int stop()
+    {
+        ::kill(pid_, SIGTERM);
+        return waitForExit(5s);
+    }
+
+private:
+    struct Raw {};
+    DemoSiteProcess(Raw, const std::vector<std::string>& args) { start(args); }
+
+    void start(const std::vector<std::string>& args)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(pipeEnds[1], STDOUT_FILENO);
+            ::dup2(pipeEnds[1], STDERR_FILENO);
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+            std::vector<char*> argv;
+            for (const auto& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        out_ = pipeEnds[0];
+    }
+
+    std::string readLine(std::chrono::milliseconds limit)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char c = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd fd{out_, POLLIN, 0};
+            if (::poll(&fd, 1, 100) <= 0) {
+                continue;
+            }
+            if (::read(out_, &c, 1) != 1 || c == '\n') {
+                break;
+            }
+            line += c;
+        }
+        return line;
+    }
+
+    int waitForExit(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string root_;
+};
+
+std::string ListUrl(const DemoSiteProcess& site, std::string_view pathPrefix, int page)
+{
+    return ListPageUrl(site.root() + std::string(pathPrefix), std::to_string(page));
+}
+
+ListingResult ListPage(const DemoSiteProcess& site, std::string_view pathPrefix, int page)
+{
+    return ExtractCategoryPage(FetchPage(ListUrl(site, pathPrefix, page)), site.root());
+}
+
+int StatusOfFailedFetch(const std::string& url)
+{
+    try {
+        FetchPage(url);
+    } catch (const FetchError& error) {
+        return error.statusCode();
+    }
+    return 200;
+}
+
+constexpr std::string_view kGameList = "/html/game/list_19_";
+constexpr std::string_view kLatestList = "/html/gndy/dyzz/list_23_";
+
+TEST(DemoSite, EveryCategoryHasFullPagesAPageCountAndAShorterLastPage)
+{
+    DemoSiteProcess site;
+    std::set<std::string_view> seen;
+    for (const auto& category : CategoryPaths) {
+        if (!seen.insert(category.path).second) {
+            continue;  // two box items share a list
+        }
+        SCOPED_TRACE(std::string(category.path));
+        const ListingResult first = ListPage(site, category.path, 1);
+        ASSERT_TRUE(first.pageCount.has_value());
+        EXPECT_GE(*first.pageCount, 2);
+        ASSERT_EQ(first.rows.size(), 25u);
+        std::set<std::string> links;
+        for (const auto& row : first.rows) {
+            ASSERT_TRUE(row.link.has_value());
+            EXPECT_EQ(row.link->rfind(site.root() + "/html/", 0), 0u) << *row.link;
+            links.insert(*row.link);
+            EXPECT_FALSE(row.intro.empty());
+        }
+        EXPECT_EQ(links.size(), 25u) << "every film has its own detail page";
+
+        const ListingResult last = ListPage(site, category.path, *first.pageCount);
+        EXPECT_EQ(last.pageCount, first.pageCount);
+        EXPECT_GE(last.rows.size(), 1u);
+        EXPECT_LT(last.rows.size(), 25u);
+        EXPECT_EQ(StatusOfFailedFetch(ListUrl(site, category.path, *first.pageCount + 1)), 404);
+    }
+    EXPECT_EQ(site.stop(), 0) << "SIGTERM stops the site cleanly";
+}
+
+TEST(DemoSite, SomeRowsMakeTheClientCarryTheTitleOrDateOver)
+{
+    // The catalogue breaks the 8th title's line before its "</a>" and leaves the 17th film without a date.
+    DemoSiteProcess site;
+    const ListingResult page = ListPage(site, kGameList, 1);
+    ASSERT_EQ(page.rows.size(), 25u);
+    EXPECT_EQ(page.rows[7].title, page.rows[6].title);
+    EXPECT_NE(page.rows[7].link, page.rows[6].link);
+    EXPECT_NE(page.rows[8].title, page.rows[7].title);
+    EXPECT_EQ(page.rows[16].date, page.rows[15].date);
+    EXPECT_NE(page.rows[16].intro, page.rows[15].intro);
+}
+
+TEST(DemoSite, EveryThirdListPageComesGzippedUnaskedAndDecodes)
+{
+    DemoSiteProcess site;
+    const std::string bytes = FetchBytes(ListUrl(site, kLatestList, 3));
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(bytes.substr(0, 3), std::string("\x1F\x8B\x08", 3));
+    const ListingResult page = ListPage(site, kLatestList, 3);
+    EXPECT_EQ(page.rows.size(), 25u);
+    EXPECT_TRUE(page.pageCount.has_value());
+    EXPECT_NE(FetchBytes(ListUrl(site, kLatestList, 2)).substr(0, 2), std::string("\x1F\x8B", 2));
+}
+
+TEST(DemoSite, SearchMatchesTitlesByTheirGbkKeywordAndMarksNothingElse)
+{
+    DemoSiteProcess site;
+    const ListingRow film = ListPage(site, "/html/gndy/china/list_4_", 1).rows.at(0);
+    // The two Chinese characters after "《": six UTF-8 bytes, four escapes on the wire.
+    const std::size_t open = film.title.find("《");
+    ASSERT_NE(open, std::string::npos);
+    const std::string keyword = film.title.substr(open + std::string("《").size(), 6);
+
+    const ListingResult found = ExtractSearchPage(FetchPage(SearchUrl(keyword, site.root())), site.root());
+    ASSERT_FALSE(found.rows.empty());
+    ASSERT_TRUE(found.pageCount.has_value());
+    bool filmFound = false;
+    for (const auto& row : found.rows) {
+        EXPECT_NE(row.title.find(keyword), std::string::npos) << row.title;
+        EXPECT_EQ(row.title.find('<'), std::string::npos) << "markup left in " << row.title;
+        EXPECT_EQ(row.intro.rfind("◎", 0), 0u) << row.intro;
+        EXPECT_EQ(row.date.size(), 10u) << row.date;
+        filmFound = filmFound || row.link == film.link;
+    }
+    EXPECT_TRUE(filmFound) << "the film the keyword came from is among the results";
+    const auto same = [&](const ListingRow& row) { return row.link == film.link; };
+    const auto match = std::find_if(found.rows.begin(), found.rows.end(), same);
+    ASSERT_NE(match, found.rows.end());
+    EXPECT_EQ(match->title, film.title);
+    EXPECT_EQ(match->date, film.date);
+    EXPECT_EQ(match->intro, "◎" + film.intro);
+}
+
+TEST(DemoSite, SearchShowsAtMostOnePageOfResultsAndNothingForAMiss)
+{
+    DemoSiteProcess site;
+    const ListingResult many = ExtractSearchPage(FetchPage(SearchUrl("2026年", site.root())), site.root());
+    EXPECT_EQ(many.rows.size(), 25u);
+    ASSERT_TRUE(many.pageCount.has_value());
+    EXPECT_GE(*many.pageCount, 2);
+
+    const ListingResult none = ExtractSearchPage(FetchPage(SearchUrl("没有这部片子", site.root())), site.root());
+    EXPECT_TRUE(none.rows.empty());
+    EXPECT_FALSE(none.pageCount.has_value());
+}
+
+TEST(DemoSite, DetailPagesGiveOnlyTheirQuotedFtpAddresses)
+{
+    DemoSiteProcess site;
+    const ListingResult page = ListPage(site, kLatestList, 1);
+    ASSERT_GE(page.rows.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {  // enough films for every link count and for gzipped pages
+        const std::string& link = page.rows[i].link.value();
+        SCOPED_TRACE(link);
+        const std::string text = ExtractFtpLinks(FetchPage(link));
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+        std::size_t lines = 0;
+        for (std::size_t start = 0; start < text.size(); ++lines) {
+            const std::size_t end = text.find("\r\n", start);
+            const std::string address = text.substr(start, end - start);
+            EXPECT_EQ(address.rfind("ftp://", 0), 0u) << address;
+            EXPECT_NE(address.find(".quenlix.example"), std::string::npos) << address;
+            EXPECT_EQ(address.find("spare"), std::string::npos) << "single-quoted decoy taken";
+            start = end + 2;
+        }
+        EXPECT_GE(lines, 1u);
+        EXPECT_LE(lines, 3u);
+    }
+    // An address of the right shape that no listing gave is not a page.
+    std::string moved = page.rows[0].link.value();
+    moved.replace(moved.find("/dyzz/"), 6, "/china/");
+    EXPECT_EQ(StatusOfFailedFetch(moved), 404) << moved;
+}
+
+TEST(DemoSite, VersionPageAnnouncesTheChosenVersion)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string announcement;
+    };
+    for (const Case& c : {Case{{}, "Quenlix|1.1.0.0|"}, Case{{"--announce", "1.0.9.9"}, "Quenlix|1.0.9.9|"}}) {
+        DemoSiteProcess site(c.args);
+        const std::string page = FetchText(site.root() + "/version.html");
+        EXPECT_NE(page.find(c.announcement), std::string::npos) << page;
+        EXPECT_NE(FetchPage(site.root() + "/update.html").find("Quenlix"), std::string::npos);
+        EXPECT_FALSE(FetchPage(site.root() + "/maker.html").empty());
+        EXPECT_FALSE(FetchPage(site.root() + "/").empty());
+    }
+}
+
+TEST(DemoSite, RefusesBadArgumentsAndATakenPort)
+{
+    DemoSiteProcess running;
+    const std::string port = running.root().substr(running.root().rfind(':') + 1);
+    const auto [takenStatus, takenMessage] = DemoSiteProcess::RunToEnd({"--port", port});
+    EXPECT_EQ(takenStatus, 1);
+    EXPECT_NE(takenMessage.find("cannot listen"), std::string::npos) << takenMessage;
+
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--port", "http"}, {"--port", "70000"},
+                                                                  {"--port"}, {"--colour"}}) {
+        EXPECT_EQ(DemoSiteProcess::RunToEnd(args).first, 2) << args.back();
+    }
+    EXPECT_EQ(DemoSiteProcess::RunToEnd({"--help"}).first, 0);
+}
+
+}  // namespace
+}  // namespace quenlix::test

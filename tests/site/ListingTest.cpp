@@ -1,0 +1,171 @@
+#include "site/Listing.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "site/Errors.h"
+
+namespace quenlix::test {
+namespace {
+
+const std::string kRoot = "http://films.test";
+
+// Fixture files are kept with LF line ends; the site sends CR LF.
+std::string ReadFixtureWithCrLf(const std::string& name)
+{
+    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name;
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string crlf;
+    for (char c : text.str()) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
+
+// One film block of a category page, in the site's markup; an empty field leaves its markup out.
+std::string CategoryBlock(const std::string& path, const std::string& title, const std::string& date,
+                          const std::string& intro)
+{
+    std::string block = "<table class=\"film\"><tr><td><a href=\"" + path + "\" class=\"ulink\">" + title +
+                        "</a></td></tr>\r\n";
+    if (!date.empty()) {
+        block += "<tr><td style=\"padding-left:3px\"><font color=\"#8F8C89\">日期：" + date + "</font></td></tr>\r\n";
+    }
+    if (!intro.empty()) {
+        block += "<tr><td colspan=\"2\" style=\"padding-left:3px\">" + intro + "</td></tr>\r\n";
+    }
+    return block + "</table>\r\n";
+}
+
+void ExpectRow(const ListingRow& row, const std::string& title, const std::string& date, const std::string& intro,
+               const std::optional<std::string>& link)
+{
+    EXPECT_EQ(row.title, title);
+    EXPECT_EQ(row.date, date);
+    EXPECT_EQ(row.intro, intro);
+    EXPECT_EQ(row.link, link);
+}
+
+TEST(ListingTest, CategoryPageOfTwentyFiveFilms)
+{
+    const ListingResult result = ExtractCategoryPage(ReadFixtureWithCrLf("category-page.html"), kRoot);
+    EXPECT_EQ(result.pageCount, 7);
+    ASSERT_EQ(result.rows.size(), 25u);
+    ExpectRow(result.rows[0], "2024年剧情《青山夜雨》HD国语中字", "2024-03-18",
+              "◎译　　名　Night Rain on Green Hills ◎年　　代　2024 ◎产　　地　中国大陆 ◎类　　别　剧情",
+              kRoot + "/html/gndy/dyzz/20240318/64390.html");
+    ExpectRow(result.rows[24], "2023年剧情《远山的回声》BD国语中字", "2024-02-23",
+              "◎译　　名　Echoes of Far Hills ◎年　　代　2023 ◎类　　别　剧情",
+              kRoot + "/html/gndy/dyzz/20240223/64298.html");
+    for (const ListingRow& row : result.rows) {
+        EXPECT_EQ(row.title.find_first_of("\r\n<>"), std::string::npos) << row.title;
+        EXPECT_EQ(row.intro.find_first_of("\r\n<>"), std::string::npos) << row.intro;
+    }
+}
+
+TEST(ListingTest, CategoryFieldsCarryOverButLinksDoNot)
+{
+    const std::string page =
+        CategoryBlock("/html/gndy/dyzz/20240105/64321.html", "第一部", "2024-01-05", "◎简介一") +
+        // The title's "</a>" on the next line is not found; date and intro are missing.
+        CategoryBlock("/html/gndy/dyzz/20240106/64400.html", "第二部\r\n", "", "") +
+        // "xhtml": no "\d+\." anywhere, so the file number of the block before is used.
+        CategoryBlock("/html/gndy/dyzz/20240107/64500xhtml", "第三部", "2024-01-07", "◎简介三");
+    const ListingResult result = ExtractCategoryPage(page, kRoot);
+    EXPECT_EQ(result.pageCount, std::nullopt);
+    ASSERT_EQ(result.rows.size(), 3u);
+    ExpectRow(result.rows[0], "第一部", "2024-01-05", "◎简介一", kRoot + "/html/gndy/dyzz/20240105/64321.html");
+    ExpectRow(result.rows[1], "第一部", "2024-01-05", "◎简介一", kRoot + "/html/gndy/dyzz/20240106/64400.html");
+    ExpectRow(result.rows[2], "第三部", "2024-01-07", "◎简介三", kRoot + "/html/gndy/dyzz/20240107/64400.html");
+}
+
+TEST(ListingTest, CategoryLinkNumbers)
+{
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string link;
+    };
+    const std::vector<Case> cases = {
+        {"leading zeros are dropped", "/html/gndy/dyzz/20240105/007.html", "/html/gndy/dyzz/20240105/7.html"},
+        {"no file number in the first block gives 0", "/html/gndy/dyzz/20240105/64321xhtml",
+         "/html/gndy/dyzz/20240105/0.html"},
+        {"largest number that fits", "/html/gndy/dyzz/20240105/0002147483647.html",
+         "/html/gndy/dyzz/20240105/2147483647.html"},
+    };
+    for (const auto& c : cases) {
+        const ListingResult result = ExtractCategoryPage(CategoryBlock(c.path, "片名", "", ""), kRoot);
+        ASSERT_EQ(result.rows.size(), 1u) << c.what;
+        EXPECT_EQ(result.rows[0].link, kRoot + c.link) << c.what;
+        // A first block without a date shows an empty one.
+        EXPECT_EQ(result.rows[0].date, "") << c.what;
+    }
+}
+
+TEST(ListingTest, PageCounts)
+{
+    struct Case {
+        std::string page;
+        std::optional<std::int32_t> count;
+    };
+    const std::vector<Case> cases = {
+        {"共0页/0条记录", 0},
+        {"第1页 共007页", 7},
+        {"共2147483647页", 2147483647},
+        {"共 3 页", std::nullopt},
+        {"共３页", std::nullopt},  // full-width digits are no count
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractCategoryPage(c.page, kRoot).pageCount, c.count) << c.page;
+        EXPECT_EQ(ExtractSearchPage(c.page, kRoot).pageCount, c.count) << c.page;
+        EXPECT_TRUE(ExtractCategoryPage(c.page, kRoot).rows.empty());
+    }
+}
+
+TEST(ListingTest, NumbersPastInt32AreConversionErrors)
+{
+    EXPECT_THROW(ExtractCategoryPage("共2147483648页", kRoot), ConversionError);
+    EXPECT_THROW(ExtractSearchPage("共99999999999999999999页", kRoot), ConversionError);
+    EXPECT_THROW(ExtractCategoryPage(CategoryBlock("/html/gndy/dyzz/20240105/2147483648.html", "片名", "", ""), kRoot),
+                 ConversionError);
+}
+
+TEST(ListingTest, SearchResultPage)
+{
+    const ListingResult result = ExtractSearchPage(ReadFixtureWithCrLf("search-page.html"), kRoot);
+    EXPECT_EQ(result.pageCount, 1);
+    ASSERT_EQ(result.rows.size(), 3u);
+    // The keyword's highlight and the anchor markup go from the title; the intro runs up to the colour tag.
+    ExpectRow(result.rows[0], "2024年动作《海港往事》BD粤语中字", "2024-03-17",
+              "◎译　　名　Harbour Days ◎片　　名　海港往事 ◎年　　代　2024 ",
+              kRoot + "/html/gndy/dyzz/20240317/64388.html");
+    ExpectRow(result.rows[2], "《夜海港》第01-24集 国语中字", "2022-06-15", "◎译　　名　Night Harbour ◎集　　数　24 ",
+              kRoot + "/html/tv/hytv/20220615/61234.html");
+}
+
+TEST(ListingTest, SearchFieldsCarryOver)
+{
+    // The second block's title is cut by a line break, and it has no date and no intro.
+    const std::string page =
+        "<a href='/html/gndy/dyzz/20240101/1.html'><font color='red'>词</font>一</a> ◎介绍一<font color='#8F8C89'>"
+        "日期：2024-01-01</font> \r\n"
+        "<a href='/html/gndy/dyzz/20240102/2.html'>第二\r\n部</a> 没有日期</font> \r\n";
+    const ListingResult result = ExtractSearchPage(page, kRoot);
+    ASSERT_EQ(result.rows.size(), 2u);
+    ExpectRow(result.rows[0], "词一", "2024-01-01", "◎介绍一", kRoot + "/html/gndy/dyzz/20240101/1.html");
+    ExpectRow(result.rows[1], "词一", "2024-01-01", "◎介绍一", kRoot + "/html/gndy/dyzz/20240102/2.html");
+}
+
+}  // namespace
+}  // namespace quenlix::test

@@ -1,0 +1,44 @@
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "startup/VersionAnnouncement.h"
+
+namespace quenlix::test {
+namespace {
+
+TEST(VersionAnnouncementTest, PublishedVersionIsTheFirstMatchingAnnouncement)
+{
+    struct Case {
+        const char* page;
+        std::optional<std::string> version;
+    };
+    const Case cases[] = {
+        {"Quenlix|1.1.0.0|", "1.1.0.0"},
+        {"<p>当前版本：Quenlix|2.0.3.9|，请下载</p>", "2.0.3.9"},
+        {"Quenlix|1.2.0.0| 旧公告 Quenlix|1.1.0.0|", "1.2.0.0"},
+        {"Quenlix|1.10.0.0| Quenlix|1.3.0.0|", "1.3.0.0"},  // the two-digit one does not match at all
+        {"Quenlix|1.10.0.0|", std::nullopt},
+        {"Quenlix|1.1.0|", std::nullopt},
+        {"quenlix|1.1.0.0|", std::nullopt},
+        {"Quenlix 1.1.0.0", std::nullopt},
+        {"Quenlix|１.1.0.0|", std::nullopt},  // full-width digit
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(PublishedVersion(c.page), c.version);
+    }
+}
+
+TEST(VersionAnnouncementTest, OutdatedMessageHasTheExactTextAndLineBreaks)
+{
+    EXPECT_STREQ(kOutdatedCaption, "版本过期");
+    EXPECT_EQ(OutdatedMessage("1.2.0.0", "http://maker.example/"),
+              " \n\r当前程序最新版本为：【1.2.0.0】\n\r\n\r您的程序已过期,请马上更新！"
+              "\n\r\n\r作者：Quenlix 开发组  QQ:000000\n\r\n\rE-Mail: quenlix@example.com\n\r\n\rhttp://maker.example/");
+}
+
+}  // namespace
+}  // namespace quenlix::test

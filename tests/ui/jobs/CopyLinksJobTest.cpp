@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "tests/ui/jobs/JobTestKit.h"
+
+namespace quenlix::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+class CopyLinksJobTest : public JobTest {
+protected:
+    void RunCopy(int row)
+    {
+        Data record;
+        record.Num = row;
+        host_.startCopyLinks(record);
+        host_.waitIdle();
+    }
+};
+
+TEST_F(CopyLinksJobTest, CopiesTheAddressesOfTheRowsDetailPage)
+{
+    RowLinks.set(2, server_.url("/html/gndy/dyzz/20240101/2.html"));
+    RowLinks.set(3, server_.url("/html/gndy/dyzz/20240101/3.html"));
+    server_.on("/html/gndy/dyzz/20240101/3.html",
+               SitePage("<td><a href=\"ftp://a:a@dy.example:21/影片.mkv\">下载</a></td>\n"
+                        "<td>\"ftp://b.example/2.rmvb\"</td>"));
+
+    RunCopy(3);
+
+    EXPECT_THAT(surface_.calls(),
+                ElementsAre("status 开始分析下载地址......", "browsing off",
+                            "clipboard ftp://a:a@dy.example:21/影片.mkv\r\nftp://b.example/2.rmvb\r\n",
+                            "status 下载地址复制成功!", "browsing on"));
+    EXPECT_THAT(server_.lastRequest(), StartsWith("GET /html/gndy/dyzz/20240101/3.html HTTP/1.1\r\n"));
+}
+
+// Without a film to look at the job only says so: nothing is disabled, nothing fetched.
+TEST_F(CopyLinksJobTest, NoRowOrNoDetailPageOnlySaysSo)
+{
+    struct Case {
+        int row;
+        const char* status;
+    };
+    for (const Case& c : {Case{-1, "status 请先选择一部影片"}, Case{4, "status 该影片没有下载地址页"}}) {
+        SCOPED_TRACE(c.row);
+        const std::size_t before = surface_.calls().size();
+        RunCopy(c.row);
+        const std::vector<std::string> calls = surface_.calls();
+        EXPECT_THAT(std::vector(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
+                    ElementsAre(c.status));
+    }
+    EXPECT_THAT(server_.requests(), IsEmpty());
+}
+
+TEST_F(CopyLinksJobTest, RowWithoutASlotIsReportedNotFatal)
+{
+    RunCopy(25);
+    const std::vector<std::string> calls = surface_.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_THAT(calls[0], StartsWith("status 分析下载地址失败："));
+}
+
+TEST_F(CopyLinksJobTest, PageWithoutAddressLeavesClipboardAlone)
+{
+    RowLinks.set(0, server_.url("/detail.html"));
+    server_.on("/detail.html", SitePage("<a href='ftp://single.quoted/x'>x</a> FTP://upper/\"ftp://broken\n\""));
+    RunCopy(0);
+    EXPECT_THAT(surface_.calls(),
+                ElementsAre("status 开始分析下载地址......", "browsing off", "status 未找到下载地址", "browsing on"));
+}
+
+TEST_F(CopyLinksJobTest, FetchFailureRestoresBrowsingAndReports)
+{
+    RowLinks.set(0, server_.url("/missing.html"));
+    RunCopy(0);
+    const std::vector<std::string> calls = surface_.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_THAT(calls[2], StartsWith("status 分析下载地址失败："));
+    EXPECT_EQ(calls[3], "browsing on");
+    EXPECT_THAT(surface_.callsStartingWith("clipboard"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace quenlix::test

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "site/Addresses.h"
+#include "tests/ui/jobs/JobTestKit.h"
+
+namespace quenlix::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+class SearchJobTest : public JobTest {
+protected:
+    // The search address of a keyword, and the target the fixture server sees for it.
+    std::string Target(const std::string& keyword) const
+    {
+        return SearchUrl(keyword, server_.root()).substr(server_.root().size());
+    }
+
+    void RunSearch(const std::string& keyword)
+    {
+        Data record;
+        record.Url = SearchUrl(keyword, server_.root());
+        record.Page = "1";
+        host_.startSearch(record);
+        host_.waitIdle();
+    }
+};
+
+TEST_F(SearchJobTest, WorksBeforeApprovalAndFillsGridAndLinks)
+{
+    NetworkOk = true;  // online, version not yet approved: list jobs are locked, search is not
+    const std::vector<Film> films = {{"<font color='red'>流浪</font>地球", "2023-01-22", "科幻巨制", 12},
+                                     {"流浪猫", "2022-05-01", "纪录片", 13}};
+    server_.on(Target("流浪"), SitePage(SearchPage(films, 2)));
+
+    RunSearch("流浪");
+
+    EXPECT_THAT(surface_.calls(),
+                ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off",
+                            "pageBound 2", "addRow 流浪地球|2023-01-22|◎科幻巨制", "addRow 流浪猫|2022-05-01|◎纪录片",
+                            "browsing on", "status 【搜索页】内容获取成功！"));
+    EXPECT_EQ(RowLinks.at(0), server_.root() + DetailPath(films[0]));
+    EXPECT_EQ(RowLinks.at(1), server_.root() + DetailPath(films[1]));
+}
+
+TEST_F(SearchJobTest, EmptyPageReenablesBrowsingAndSaysSo)
+{
+    server_.on(Target("无"), ScriptedResponse::Status(204, "No Content"));
+    RunSearch("无");
+    EXPECT_THAT(surface_.calls(), ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows",
+                                              "browsing off", "browsing on", "status 【搜索页】内容为空"));
+}
+
+TEST_F(SearchJobTest, FailureRestoresBrowsingAndReportsTheReason)
+{
+    server_.on(Target("坏"), ScriptedResponse::Status(500, "Internal Server Error"));
+    RunSearch("坏");
+    const std::vector<std::string> calls = surface_.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[3], "browsing on");
+    EXPECT_THAT(calls[4], StartsWith("status 获取【搜索页】内容失败："));
+    EXPECT_THAT(calls[4], ::testing::HasSubstr("500"));
+}
+
+}  // namespace
+}  // namespace quenlix::test

@@ -1,0 +1,52 @@
+// Renders the main window, once its first listing has arrived, into a PNG file.
+// Usage: quenlix-screenshot OUTPUT.png [SITE_ROOT]   (SITE_ROOT defaults to the configured one)
+// Runs on any Qt platform; QT_QPA_PLATFORM=offscreen needs no display.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPixmap>
+
+#include <cstdio>
+#include <string>
+
+#include "ui/FilmGrid.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [SITE_ROOT]\n", argv[0]);
+        return 2;
+    }
+    quenlix::JobSettings settings = quenlix::JobSettings::Configured();
+    if (argc >= 3) {
+        const std::string root = argv[2];
+        settings.siteRoot = root;
+        settings.probeUrl = root + "/";
+        settings.versionPageUrl = root + "/version.html";
+        settings.updatePageUrl = root + "/update.html";
+        settings.makerPageUrl = root + "/maker.html";
+    }
+
+    quenlix::TForm1 window(settings);
+    window.setBrowserOpener([](const QString&) {});
+    window.setQuitAction([] {});
+    window.show();
+
+    QElapsedTimer waited;
+    waited.start();
+    while (window.NextGrid1->rowCount() == 0 || !window.Label2->text().contains(QStringLiteral("成功"))) {
+        if (waited.elapsed() > 20000) {
+            std::fprintf(stderr, "no listing arrived within 20 s; saving the window as it is\n");
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QCoreApplication::processEvents();
+    if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "could not write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

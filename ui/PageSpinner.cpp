@@ -1,0 +1,62 @@
+#include "ui/PageSpinner.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace quenlix {
+
+namespace {
+
+QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow, const char* name)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setArrowType(arrow);
+    button->setAutoRepeat(true);
+    button->setFocusPolicy(Qt::NoFocus);  // the spinner never takes the focus from the page box
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return button;
+}
+
+}  // namespace
+
+PageSpinner::PageSpinner(QWidget* parent)
+    : QWidget(parent),
+      down_(MakeArrow(this, Qt::LeftArrow, "UpDown1Down")),
+      up_(MakeArrow(this, Qt::RightArrow, "UpDown1Up"))
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(down_);
+    layout->addWidget(up_);
+    connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
+    connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
+}
+
+void PageSpinner::setMaximum(int maximum)
+{
+    maximum_ = maximum;
+}
+
+void PageSpinner::setPosition(int position)
+{
+    position_ = position;
+}
+
+void PageSpinner::stepBy(int delta)
+{
+    // A page count of 0 leaves the range [1, 0]; the spinner then stays on 1.
+    const int top = std::max(minimum_, maximum_);
+    const int next = std::clamp(position_ + delta, minimum_, top);
+    if (next == position_) {
+        return;
+    }
+    position_ = next;
+    emit positionChanged(position_);
+}
+
+}  // namespace quenlix

@@ -1,0 +1,40 @@
+// The horizontal page spinner beside the page box: a left arrow that steps down and a right arrow that steps up.
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+
+namespace quenlix {
+
+class PageSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageSpinner(QWidget* parent = nullptr);
+
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    int position() const { return position_; }
+
+    void setMaximum(int maximum);
+    // Takes the position the page box shows, without announcing it; stepping clamps it into the range.
+    void setPosition(int position);
+
+    // Moves by delta within [minimum, maximum]; announces the new position only when it moved.
+    void stepBy(int delta);
+
+    QToolButton* downButton() const { return down_; }
+    QToolButton* upButton() const { return up_; }
+
+signals:
+    void positionChanged(int position);
+
+private:
+    int minimum_ = 1;
+    int maximum_ = 100;
+    int position_ = 1;
+    QToolButton* down_;
+    QToolButton* up_;
+};
+
+}  // namespace quenlix

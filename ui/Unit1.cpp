@@ -1,0 +1,533 @@
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "site/Addresses.h"
+#include "startup/MakerInfo.h"
+#include "ui/FilmGrid.h"
+#include "ui/PageSpinner.h"
+
+namespace quenlix {
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Tahoma where it is installed; otherwise a CJK sans, so the Chinese texts never show as boxes.
+QString UiFontFamily()
+{
+    const QStringList families = QFontDatabase::families();
+    for (const char* name : {"Tahoma", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Sans SC"}) {
+        if (families.contains(Q(name))) {
+            return Q(name);
+        }
+    }
+    return QFont().family();
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(Q(name));
+    label->setTextFormat(Qt::PlainText);  // site and user text is never markup
+    return label;
+}
+
+constexpr auto kWaitStep = std::chrono::milliseconds(20);
+
+}  // namespace
+
+TForm1::TForm1(JobSettings settings, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      settings_(std::move(settings)),
+      browserOpener_([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
+      quitAction_([] { QCoreApplication::quit(); }),
+      host_(*this, settings_)
+{
+    setObjectName(Q("Form1"));
+    setWindowTitle(Q("Kelvaro电影下载  【珍爱生命，远离广告】") + Q("  By:") + Q(kMakerName) + Q("    QQ:") +
+                   Q(kMakerQq));
+    QFont font(UiFontFamily());
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(658, 300);
+    buildControls();
+    arrangeTabOrder();
+    coverBrowsingControls(true);  // after the tab order: Qt leaves controls without focus out of it
+    placeOnScreen();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    closing_ = true;
+    host_.shutdown();
+}
+
+void TForm1::buildControls()
+{
+    NextGrid1 = new FilmGrid(this);
+    NextGrid1->setObjectName(Q("NextGrid1"));
+    NextGrid1->setGeometry(8, 8, 641, 257);
+    NextGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    Label2 = MakeLabel(this, "Label2", QString());
+    Label2->setGeometry(8, 277, 209, 13);
+
+    edtSerach = new QLineEdit(this);
+    edtSerach->setObjectName(Q("edtSerach"));
+    edtSerach->setGeometry(223, 272, 123, 21);
+
+    btnSerach = new QPushButton(Q("搜索"), this);
+    btnSerach->setObjectName(Q("btnSerach"));
+    btnSerach->setGeometry(352, 270, 73, 25);
+
+    cbb1 = new QComboBox(this);
+    cbb1->setObjectName(Q("cbb1"));
+    cbb1->setGeometry(440, 272, 81, 21);
+    cbb1->setEditable(true);
+    cbb1->setInsertPolicy(QComboBox::NoInsert);
+    cbb1->setCompleter(nullptr);  // one typed key, one text change
+    cbb1->setMaxVisibleItems(11);
+    for (int i = 0; i <= 10; ++i) {
+        cbb1->addItem(Q(CategoryPaths[static_cast<std::size_t>(i)].item));
+    }
+    cbb1->setCurrentIndex(-1);
+    cbb1->setEditText(Q("最新电影"));
+
+    // Created before the page box and the spinner, so they sit over the gap in its caption.
+    Label1 = MakeLabel(this, "Label1", Q("当前第　　       　　页"));
+    Label1->setGeometry(533, 276, 117, 13);
+    Label1->hide();
+
+    Edit2 = new QLineEdit(Q("1"), this);
+    Edit2->setObjectName(Q("Edit2"));
+    Edit2->setGeometry(570, 272, 30, 21);
+    Edit2->setReadOnly(true);
+    Edit2->setEnabled(false);
+    Edit2->installEventFilter(this);
+
+    UpDown1 = new PageSpinner(this);
+    UpDown1->setObjectName(Q("UpDown1"));
+    UpDown1->setGeometry(600, 272, 36, 21);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(Q("GroupBox1"));
+    GroupBox1->setGeometry(0, -3, 665, 311);
+    GroupBox1->setAutoFillBackground(true);  // hides what lies under it
+
+    Memo2 = new QPlainTextEdit(GroupBox1);
+    Memo2->setObjectName(Q("Memo2"));
+    Memo2->setGeometry(72, 96, 505, 97);
+    Memo2->setReadOnly(true);
+    Memo2->setTabChangesFocus(true);
+    QFont memoFont;
+    memoFont.setFamilies({Q("微软雅黑"), font().family()});
+    memoFont.setPixelSize(14);
+    memoFont.setBold(true);
+    Memo2->setFont(memoFont);
+    QPalette memoPalette = Memo2->palette();
+    memoPalette.setColor(QPalette::Text, Qt::red);
+    Memo2->setPalette(memoPalette);
+    Memo2->setPlainText(Q("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！"));
+
+    Button2 = new QPushButton(Q("退出"), GroupBox1);
+    Button2->setObjectName(Q("Button2"));
+    Button2->setGeometry(488, 216, 89, 25);
+    GroupBox1->raise();
+
+    pm1 = new QMenu(this);
+    pm1->setObjectName(Q("pm1"));
+    N2 = pm1->addAction(Q("复制下载地址"));
+    N2->setObjectName(Q("N2"));
+    N1 = pm1->addAction(Q("关于二货作者"));
+    N1->setObjectName(Q("N1"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(Q("Timer1"));
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
+
+    // Only user actions on the category box start a load: a pick from the list or a typed change.
+    connect(cbb1, &QComboBox::activated, this, [this] {
+        categoryTyped_ = false;
+        cbb1Change();
+    });
+    connect(cbb1->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        categoryTyped_ = true;
+        cbb1Change();
+    });
+    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& text) {
+        bool isNumber = false;
+        const int page = text.toInt(&isNumber);
+        if (isNumber) {
+            UpDown1->setPosition(page);
+        }
+        Edit2Change();
+    });
+    connect(UpDown1, &PageSpinner::positionChanged, this,
+            [this](int position) { Edit2->setText(QString::number(position)); });  // plain digits, no separator
+    connect(btnSerach, &QPushButton::clicked, this, &TForm1::btnSerachClick);
+    connect(NextGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pm1->popup(NextGrid1->viewport()->mapToGlobal(at)); });
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::arrangeTabOrder()
+{
+    // The spinner takes no focus, so it has no place here.
+    QWidget::setTabOrder(NextGrid1, Edit2);
+    QWidget::setTabOrder(Edit2, cbb1);
+    QWidget::setTabOrder(cbb1, edtSerach);
+    QWidget::setTabOrder(edtSerach, btnSerach);
+    QWidget::setTabOrder(btnSerach, Memo2);
+    QWidget::setTabOrder(Memo2, Button2);
+}
+
+void TForm1::placeOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TForm1::setBrowserOpener(std::function<void(const QString&)> opener)
+{
+    browserOpener_ = std::move(opener);
+}
+
+void TForm1::setQuitAction(std::function<void()> quit)
+{
+    quitAction_ = std::move(quit);
+}
+
+// ---- Event handlers ----
+
+void TForm1::FormCreate()
+{
+    host_.runProbe();
+}
+
+int TForm1::selectedCategoryIndex() const
+{
+    if (categoryTyped_) {
+        return cbb1->findText(cbb1->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
+    return cbb1->currentIndex();
+}
+
+void TForm1::cbb1Change()
+{
+    Data record;
+    record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
+    record.Page = "1";
+    host_.startList(std::move(record));
+}
+
+void TForm1::Edit2Change()
+{
+    Data record;
+    record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
+    record.Page = Edit2->text().toStdString();
+    host_.startList(std::move(record));
+}
+
+void TForm1::btnSerachClick()
+{
+    if (edtSerach->text().isEmpty()) {
+        return;
+    }
+    Data record;
+    record.Url = SearchUrl(edtSerach->text().toStdString(), settings_.siteRoot);
+    record.Page = Edit2->text().toStdString();
+    host_.startSearch(std::move(record));
+}
+
+void TForm1::N2Click()
+{
+    Data record;
+    // The slot the selected film was added under: after a sort it is still that film's links.
+    record.Num = NextGrid1->selectedSlot();
+    host_.startCopyLinks(std::move(record));
+}
+
+void TForm1::N1Click()
+{
+    const std::string text = std::string(" \n\r作者：") + kMakerName + " \n\r\n\rQQ: " + kMakerQq +
+                             " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + settings_.makerPageUrl;
+    showMessageBox(Q("关于作者这个二货"), Q(text), MessageKind::Information,
+                   [this] { openInBrowser(settings_.makerPageUrl); });
+}
+
+void TForm1::Button2Click()
+{
+    close();
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    close();
+    endProgram();  // also when the window was already hidden
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    endProgram();
+    event->accept();
+}
+
+void TForm1::endProgram()
+{
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    // First release every job that waits on this window, then stop them, then leave the event loop.
+    closing_ = true;
+    host_.shutdown();
+    quitAction_();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit2 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        int step = 0;
+        if (key == Qt::Key_Up || key == Qt::Key_Right) {
+            step = 1;
+        } else if (key == Qt::Key_Down || key == Qt::Key_Left) {
+            step = -1;
+        }
+        if (step != 0) {
+            if (UpDown1->isEnabled()) {
+                UpDown1->stepBy(step);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Window operations of the jobs ----
+
+bool TForm1::onWindowThreadNow() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void TForm1::onWindowThread(std::function<void()> fn)
+{
+    if (closing_) {
+        return;
+    }
+    if (onWindowThreadNow()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, fn = std::move(fn)] {
+            if (!closing_) {
+                fn();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::status(const std::string& text)
+{
+    onWindowThread([this, text] { Label2->setText(Q(text)); });
+}
+
+std::string TForm1::categoryText()
+{
+    if (onWindowThreadNow()) {
+        return cbb1->currentText().toStdString();
+    }
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> future = answer->get_future();
+    onWindowThread([this, answer] { answer->set_value(cbb1->currentText().toStdString()); });
+    // Never wait on a window that is going away: closing releases the job with an empty text.
+    while (future.wait_for(kWaitStep) != std::future_status::ready) {
+        if (closing_) {
+            return {};
+        }
+    }
+    try {
+        return future.get();
+    } catch (const std::future_error&) {  // the window went before it could answer
+        return {};
+    }
+}
+
+void TForm1::clearRows()
+{
+    onWindowThread([this] { NextGrid1->clearRows(); });
+}
+
+void TForm1::addRow(const std::string& title, const std::string& date, const std::string& intro)
+{
+    onWindowThread([this, title, date, intro] { NextGrid1->addRow(Q(title), Q(date), Q(intro)); });
+}
+
+void TForm1::setPageBound(int maximum)
+{
+    onWindowThread([this, maximum] { UpDown1->setMaximum(maximum); });
+}
+
+void TForm1::setPageText(const std::string& text)
+{
+    onWindowThread([this, text] {
+        const QString page = Q(text);
+        if (Edit2->text() != page) {  // only a real change raises Edit2Change
+            Edit2->setText(page);
+        }
+    });
+}
+
+void TForm1::setBrowsingEnabled(bool on)
+{
+    onWindowThread([this, on] {
+        cbb1->setEnabled(on);
+        edtSerach->setEnabled(on);
+        btnSerach->setEnabled(on);
+        UpDown1->setEnabled(on);
+        N2->setEnabled(on);
+    });
+}
+
+void TForm1::setPageBoxEnabled(bool on)
+{
+    onWindowThread([this, on] { Edit2->setEnabled(on); });
+}
+
+void TForm1::setOfflinePanel(bool on)
+{
+    onWindowThread([this, on] {
+        GroupBox1->setVisible(on);
+        Label1->setVisible(!on);
+        coverBrowsingControls(on);
+    });
+}
+
+void TForm1::coverBrowsingControls(bool covered)
+{
+    // While the panel covers the window, the controls under it are out of the keyboard's reach as well.
+    if (covered) {
+        if (!coveredFocus_.isEmpty()) {
+            return;
+        }
+        for (QWidget* control : {static_cast<QWidget*>(NextGrid1), static_cast<QWidget*>(Edit2),
+                                 static_cast<QWidget*>(cbb1), static_cast<QWidget*>(edtSerach),
+                                 static_cast<QWidget*>(btnSerach), static_cast<QWidget*>(UpDown1)}) {
+            QList<QWidget*> widgets = control->findChildren<QWidget*>();
+            widgets.prepend(control);
+            for (QWidget* widget : widgets) {
+                coveredFocus_.insert(widget, widget->focusPolicy());
+                widget->setFocusPolicy(Qt::NoFocus);
+                if (widget->hasFocus()) {
+                    Button2->setFocus();
+                }
+            }
+        }
+        return;
+    }
+    for (auto it = coveredFocus_.cbegin(); it != coveredFocus_.cend(); ++it) {
+        it.key()->setFocusPolicy(it.value());
+    }
+    coveredFocus_.clear();
+}
+
+void TForm1::setClipboardText(const std::string& text)
+{
+    onWindowThread([text] { QGuiApplication::clipboard()->setText(Q(text)); });
+}
+
+void TForm1::showMessageBox(const QString& caption, const QString& text, MessageKind kind,
+                            std::function<void()> closed)
+{
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::NoIcon);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QMessageBox::finished, this, [closed = std::move(closed)] { closed(); });
+    box->show();
+}
+
+void TForm1::messageBox(const std::string& caption, const std::string& text, MessageKind kind)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> future = done->get_future();
+    if (onWindowThreadNow()) {
+        // Called from the window thread itself: wait for the box in a local loop.
+        QEventLoop loop;
+        showMessageBox(Q(caption), Q(text), kind, [&loop] { loop.quit(); });
+        loop.exec();
+        return;
+    }
+    onWindowThread([this, caption, text, kind, done] {
+        showMessageBox(Q(caption), Q(text), kind, [done] { done->set_value(); });
+    });
+    while (future.wait_for(kWaitStep) != std::future_status::ready) {
+        if (closing_) {
+            return;
+        }
+    }
+}
+
+void TForm1::openInBrowser(const std::string& address)
+{
+    onWindowThread([this, address] { browserOpener_(Q(address)); });
+}
+
+void TForm1::startExitTimer()
+{
+    onWindowThread([this] { Timer1->start(); });
+}
+
+void TForm1::showCategory(int index)
+{
+    onWindowThread([this, index] {
+        cbb1->setCurrentIndex(index);
+        categoryTyped_ = false;
+    });
+}
+
+}  // namespace quenlix

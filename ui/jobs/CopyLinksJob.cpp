@@ -1,0 +1,51 @@
+#include "ui/jobs/CopyLinksJob.h"
+
+#include "site/Errors.h"
+#include "site/Fetch.h"
+#include "site/FtpLinks.h"
+#include "ui/jobs/StatusTexts.h"
+
+namespace quenlix {
+
+void CopyLinksJob(const Data& record, JobContext& job)
+{
+    GuardedSurface& surface = job.surface;
+    if (record.Num == -1) {
+        surface.status(status_text::kCopyNoRowSelected);
+        return;
+    }
+    std::optional<std::string> detailPage;
+    try {
+        detailPage = surface.rowLink(record.Num);
+    } catch (const std::out_of_range& error) {
+        surface.status(status_text::CopyFailed(error.what()));  // nothing was disabled yet
+        return;
+    }
+    if (!detailPage) {
+        return;  // the program is ending
+    }
+    if (detailPage->empty()) {
+        surface.status(status_text::kCopyNoDetailPage);
+        return;
+    }
+
+    surface.status(status_text::kCopyStarting);
+    surface.setBrowsingEnabled(false);
+    try {
+        const std::string addresses = ExtractFtpLinks(FetchPage(*detailPage, job.stop, job.settings.limits));
+        if (addresses.empty()) {
+            surface.status(status_text::kCopyNoAddressFound);
+        } else {
+            surface.setClipboardText(addresses);
+            surface.status(status_text::kCopyDone);
+        }
+        surface.setBrowsingEnabled(true);
+    } catch (const FetchCancelled&) {
+        // The program is ending; the window is no longer ours to touch.
+    } catch (const std::exception& error) {
+        surface.status(status_text::CopyFailed(error.what()));
+        surface.setBrowsingEnabled(true);
+    }
+}
+
+}  // namespace quenlix

@@ -1,0 +1,13 @@
+// Puts the ftp addresses of a grid row's film on the clipboard.
+#pragma once
+
+#include "site/Data.h"
+#include "ui/jobs/JobContext.h"
+
+namespace quenlix {
+
+// record.Num is the grid's selected row (-1: none). Without a row or a detail page it only says so; a page
+// without any ftp address leaves the clipboard as it was.
+void CopyLinksJob(const Data& record, JobContext& job);
+
+}  // namespace quenlix

@@ -1,0 +1,138 @@
+#include "ui/jobs/GuardedSurface.h"
+
+#include "ui/jobs/SharedState.h"
+
+namespace quenlix {
+
+SurfaceGate::Generation SurfaceGate::beginListing()
+{
+    std::lock_guard lock(mutex_);
+    return ++listing_;
+}
+
+void SurfaceGate::close()
+{
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+}
+
+GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate) : window_(window), gate_(gate) {}
+
+GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing)
+    : window_(window), gate_(gate), listing_(listing)
+{
+}
+
+bool GuardedSurface::hasSayLocked() const
+{
+    return !gate_.closed_ && (!listing_ || *listing_ == gate_.listing_);
+}
+
+bool GuardedSurface::hasSay()
+{
+    std::lock_guard lock(gate_.mutex_);
+    return hasSayLocked();
+}
+
+template <class Call>
+void GuardedSurface::forward(Call&& call)
+{
+    std::lock_guard lock(gate_.mutex_);
+    if (hasSayLocked()) {
+        call(window_);
+    }
+}
+
+void GuardedSurface::status(const std::string& text)
+{
+    forward([&](WindowSurface& w) { w.status(text); });
+}
+
+void GuardedSurface::clearRows()
+{
+    forward([&](WindowSurface& w) { w.clearRows(); });
+}
+
+void GuardedSurface::addRow(const std::string& title, const std::string& date, const std::string& intro)
+{
+    forward([&](WindowSurface& w) { w.addRow(title, date, intro); });
+}
+
+void GuardedSurface::setPageBound(int maximum)
+{
+    forward([&](WindowSurface& w) { w.setPageBound(maximum); });
+}
+
+void GuardedSurface::setPageText(const std::string& text)
+{
+    forward([&](WindowSurface& w) { w.setPageText(text); });
+}
+
+void GuardedSurface::setBrowsingEnabled(bool on)
+{
+    forward([&](WindowSurface& w) { w.setBrowsingEnabled(on); });
+}
+
+void GuardedSurface::setPageBoxEnabled(bool on)
+{
+    forward([&](WindowSurface& w) { w.setPageBoxEnabled(on); });
+}
+
+void GuardedSurface::setOfflinePanel(bool on)
+{
+    forward([&](WindowSurface& w) { w.setOfflinePanel(on); });
+}
+
+void GuardedSurface::setClipboardText(const std::string& text)
+{
+    forward([&](WindowSurface& w) { w.setClipboardText(text); });
+}
+
+void GuardedSurface::openInBrowser(const std::string& address)
+{
+    forward([&](WindowSurface& w) { w.openInBrowser(address); });
+}
+
+void GuardedSurface::startExitTimer()
+{
+    forward([&](WindowSurface& w) { w.startExitTimer(); });
+}
+
+void GuardedSurface::showCategory(int index)
+{
+    forward([&](WindowSurface& w) { w.showCategory(index); });
+}
+
+void GuardedSurface::addListingRow(std::size_t index, const ListingRow& row)
+{
+    forward([&](WindowSurface& w) {
+        // A listing longer than the table keeps the links of its first 25 rows; later rows have no slot.
+        if (row.link && index < RowLinkTable::kSlots) {
+            RowLinks.set(static_cast<int>(index), *row.link);
+        }
+        w.addRow(row.title, row.date, row.intro);
+    });
+}
+
+std::optional<std::string> GuardedSurface::rowLink(int index)
+{
+    std::lock_guard lock(gate_.mutex_);
+    if (!hasSayLocked()) {
+        return std::nullopt;
+    }
+    return RowLinks.at(index);
+}
+
+std::string GuardedSurface::categoryText()
+{
+    return hasSay() ? window_.categoryText() : std::string();
+}
+
+void GuardedSurface::messageBox(const std::string& caption, const std::string& text, MessageKind kind)
+{
+    if (hasSay()) {
+        window_.messageBox(caption, text, kind);
+    }
+}
+
+}  // namespace quenlix

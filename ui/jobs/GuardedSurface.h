@@ -1,0 +1,75 @@
+// The window as one job sees it: calls reach the window only while the job still has a say.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "site/Listing.h"
+#include "ui/jobs/WindowSurface.h"
+
+namespace quenlix {
+
+// Shared by all jobs of one host. Closed when the program ends; its listing generation moves on each time a
+// list or search job starts, which makes every older listing job stale.
+class SurfaceGate {
+public:
+    using Generation = std::uint64_t;
+
+    Generation beginListing();
+    void close();
+
+private:
+    friend class GuardedSurface;
+    std::mutex mutex_;
+    Generation listing_ = 0;
+    bool closed_ = false;
+};
+
+class GuardedSurface {
+public:
+    // A job no other job supersedes (copy links, version check, the probe).
+    GuardedSurface(WindowSurface& window, SurfaceGate& gate);
+    // A list or search job of the given listing generation.
+    GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing);
+
+    // Each is dropped once the job has no say any more. The check and the call happen under the gate's lock,
+    // so a stale job's call can never follow the first call of the job that superseded it.
+    void status(const std::string& text);
+    void clearRows();
+    void addRow(const std::string& title, const std::string& date, const std::string& intro);
+    void setPageBound(int maximum);
+    void setPageText(const std::string& text);
+    void setBrowsingEnabled(bool on);
+    void setPageBoxEnabled(bool on);
+    void setOfflinePanel(bool on);
+    void setClipboardText(const std::string& text);
+    void openInBrowser(const std::string& address);
+    void startExitTimer();
+    void showCategory(int index);
+
+    // RowLinks[index] := the row's link (when it has one and the slot exists), then the row into the grid:
+    // one step, so the grid and the link table never disagree about which listing they show.
+    void addListingRow(std::size_t index, const ListingRow& row);
+    // RowLinks[index], or none once the job has no say. Throws std::out_of_range outside 0..24.
+    std::optional<std::string> rowLink(int index);
+
+    // These wait for the window thread, so the gate's lock is not held while they run; the window makes them
+    // return before the host shuts down. categoryText gives the empty text once the job has no say.
+    std::string categoryText();
+    void messageBox(const std::string& caption, const std::string& text, MessageKind kind);
+
+private:
+    bool hasSayLocked() const;
+    bool hasSay();
+    template <class Call>
+    void forward(Call&& call);
+
+    WindowSurface& window_;
+    SurfaceGate& gate_;
+    std::optional<SurfaceGate::Generation> listing_;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,42 @@
+#include "ui/jobs/ListJob.h"
+
+#include "site/Addresses.h"
+#include "site/Errors.h"
+#include "site/Fetch.h"
+#include "site/Listing.h"
+#include "ui/jobs/SharedState.h"
+#include "ui/jobs/ShowListing.h"
+#include "ui/jobs/StatusTexts.h"
+
+namespace quenlix {
+
+void ListJob(const Data& record, JobContext& job)
+{
+    if (NetworkOk.load() != VersionOk.load()) {
+        return;
+    }
+    GuardedSurface& surface = job.surface;
+    surface.status(status_text::ListStarting(surface.categoryText()));
+    surface.clearRows();
+    surface.setBrowsingEnabled(false);
+    surface.setPageText(record.Page);
+    try {
+        const std::string page = FetchPage(ListPageUrl(record.Url, record.Page), job.stop, job.settings.limits);
+        if (page.empty()) {
+            // Nothing to show, but browsing must not stay locked.
+            surface.setBrowsingEnabled(true);
+            surface.status(status_text::ListEmpty(surface.categoryText()));
+            return;
+        }
+        ShowListing(ExtractCategoryPage(page, job.settings.siteRoot), surface);
+        surface.setBrowsingEnabled(true);
+        surface.status(status_text::ListDone(surface.categoryText()));
+    } catch (const FetchCancelled&) {
+        // The program is ending; the window is no longer ours to touch.
+    } catch (const std::exception& error) {
+        surface.setBrowsingEnabled(true);
+        surface.status(status_text::ListFailed(surface.categoryText(), error.what()));
+    }
+}
+
+}  // namespace quenlix

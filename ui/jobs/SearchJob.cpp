@@ -1,0 +1,35 @@
+#include "ui/jobs/SearchJob.h"
+
+#include "site/Errors.h"
+#include "site/Fetch.h"
+#include "site/Listing.h"
+#include "ui/jobs/ShowListing.h"
+#include "ui/jobs/StatusTexts.h"
+
+namespace quenlix {
+
+void SearchJob(const Data& record, JobContext& job)
+{
+    GuardedSurface& surface = job.surface;
+    surface.status(status_text::kSearchStarting);
+    surface.clearRows();
+    surface.setBrowsingEnabled(false);
+    try {
+        const std::string page = FetchPage(record.Url, job.stop, job.settings.limits);
+        if (page.empty()) {
+            surface.setBrowsingEnabled(true);
+            surface.status(status_text::kSearchEmpty);
+            return;
+        }
+        ShowListing(ExtractSearchPage(page, job.settings.siteRoot), surface);
+        surface.setBrowsingEnabled(true);
+        surface.status(status_text::kSearchDone);
+    } catch (const FetchCancelled&) {
+        // The program is ending; the window is no longer ours to touch.
+    } catch (const std::exception& error) {
+        surface.setBrowsingEnabled(true);
+        surface.status(status_text::SearchFailed(error.what()));
+    }
+}
+
+}  // namespace quenlix

@@ -1,0 +1,40 @@
+#include "ui/jobs/StatusTexts.h"
+
+namespace quenlix::status_text {
+
+std::string ListStarting(const std::string& category)
+{
+    return "正在获取【" + category + "】分类内容,请稍等......";
+}
+
+std::string ListDone(const std::string& category)
+{
+    return "【" + category + "】分类内容获取成功！";
+}
+
+std::string ListEmpty(const std::string& category)
+{
+    return "【" + category + "】分类内容为空";
+}
+
+std::string ListFailed(const std::string& category, const std::string& reason)
+{
+    return "获取【" + category + "】分类内容失败：" + reason;
+}
+
+std::string SearchFailed(const std::string& reason)
+{
+    return "获取【搜索页】内容失败：" + reason;
+}
+
+std::string CopyFailed(const std::string& reason)
+{
+    return "分析下载地址失败：" + reason;
+}
+
+std::string VersionCheckFailed(const std::string& reason)
+{
+    return "版本检查失败，分类浏览不可用：" + reason;
+}
+
+}  // namespace quenlix::status_text

@@ -1,0 +1,28 @@
+// What the jobs write into the status line. Reasons are the failure's own message.
+#pragma once
+
+#include <string>
+
+namespace quenlix::status_text {
+
+std::string ListStarting(const std::string& category);
+std::string ListDone(const std::string& category);
+std::string ListEmpty(const std::string& category);
+std::string ListFailed(const std::string& category, const std::string& reason);
+
+inline constexpr const char* kSearchStarting = "正在获取【搜索页】内容,请稍等......";
+inline constexpr const char* kSearchDone = "【搜索页】内容获取成功！";
+inline constexpr const char* kSearchEmpty = "【搜索页】内容为空";
+std::string SearchFailed(const std::string& reason);
+
+inline constexpr const char* kCopyStarting = "开始分析下载地址......";
+inline constexpr const char* kCopyDone = "下载地址复制成功!";
+inline constexpr const char* kCopyNoRowSelected = "请先选择一部影片";
+inline constexpr const char* kCopyNoDetailPage = "该影片没有下载地址页";
+inline constexpr const char* kCopyNoAddressFound = "未找到下载地址";
+std::string CopyFailed(const std::string& reason);
+
+inline constexpr const char* kNoAnnouncement = "版本公告页上没有版本公告";
+std::string VersionCheckFailed(const std::string& reason);
+
+}  // namespace quenlix::status_text
