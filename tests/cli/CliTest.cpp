@@ -182,9 +182,11 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
     FixtureServer site;
     site.on("/missing.html", ScriptedResponse::Status(404, "Not Found", "<h1>404</h1>"));
     site.on("/html/gndy/dyzz/list_23_1.html", ScriptedResponse::Ok(Utf8ToCp936("共99999999999页")));
-    FixtureServer gone;
-    const std::string goneRoot = gone.root();
-    gone.stop();
+    // A port nobody listens on any more.
+    const std::string goneRoot = [] {
+        FixtureServer gone;
+        return gone.root();
+    }();
 
     struct Case {
         std::vector<std::string> args;
