@@ -328,7 +328,6 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>())
 FixtureServer::~FixtureServer()
 {
     stop();
-    close(impl_->listenFd);
     close(impl_->stopPipe[0]);
     close(impl_->stopPipe[1]);
 }
@@ -385,6 +384,9 @@ void FixtureServer::stop()
         [[maybe_unused]] const auto written = write(impl_->stopPipe[1], &byte, 1);
     }
     impl_->acceptor.join();
+    // Refuse new connections from now on, so a client sees the server gone instead of waiting.
+    close(impl_->listenFd);
+    impl_->listenFd = -1;
     {
         std::lock_guard lock(impl_->mutex);
         connections.swap(impl_->connections);

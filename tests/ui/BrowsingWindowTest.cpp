@@ -44,14 +44,14 @@ void ServeSite(FixtureServer& server, int gamePages)
 {
     server.on("/version.html", VersionPage("1.1.0.0"));
     server.on("/html/game/list_19_1.html", SitePage(CategoryPageHtml(gamePages, kGames)));
-    server.onAny([](const std::string& target) {
+    server.onAny([gamePages](const std::string& target) {
         if (target.rfind("/plus/search.php?", 0) == 0) {
             return SitePage(SearchPageHtml(1, {{"/html/gndy/dyzz/20240201/9.html", "<font color='red'>星</font>际航线",
                                                  "2024-02-01", "远航"}}));
         }
         if (target.find("/list_") != std::string::npos) {
             ScriptedResponse page = SitePage(CategoryPageHtml(
-                3, {{"/html/gndy/dyzz/20240110/7.html", "<i>斜</i>", "2024-01-10", target},
+                gamePages, {{"/html/gndy/dyzz/20240110/7.html", "<i>斜</i>", "2024-01-10", target},
                     {"/html/gndy/dyzz/20240111/8.html", "片二", "2024-01-11", "简介二"}}));
             page.pauseBetween = std::chrono::milliseconds(300);
             return page;
@@ -176,6 +176,7 @@ private slots:
         QTest::mouseClick(window_->UpDown1->downButton(), Qt::LeftButton);  // never below 1
         QCOMPARE(window_->Edit2->text(), U("1"));
 
+        window_->Label2->clear();
         QTest::mouseClick(window_->UpDown1->upButton(), Qt::LeftButton);
         QCOMPARE(window_->Edit2->text(), U("2"));
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
@@ -185,15 +186,18 @@ private slots:
         QTest::keyClick(window_->Edit2, Qt::Key_Right);
         QCOMPARE(window_->Edit2->text(), U("2"));
 
+        window_->Label2->clear();
         QTest::keyClick(window_->Edit2, Qt::Key_Left);
         QCOMPARE(window_->Edit2->text(), U("1"));
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
         QCOMPARE(CountRequests(*server_, "/html/game/list_19_1.html"), 2);
 
         // A page number the jobs write is where the spinner continues from, in plain digits.
-        window_->setPageBound(5000);
+        server_->on("/html/game/list_19_999.html", SitePage(CategoryPageHtml(5000, kGames)));
+        window_->Label2->clear();
         window_->setPageText("999");
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
+        window_->Label2->clear();
         QTest::keyClick(window_->Edit2, Qt::Key_Up);
         QCOMPARE(window_->Edit2->text(), U("1000"));
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
@@ -239,10 +243,8 @@ private slots:
     void textFromTheUserAndTheSiteStaysPlain()
     {
         openWindow();
+        QTest::keyClick(window_->cbb1->lineEdit(), Qt::Key_A, Qt::ControlModifier);  // typing replaces it all
         TypeText(window_->cbb1->lineEdit(), U("<b>粗</b>"));
-        qDebug() << window_->cbb1->currentText();
-        QTest::qWait(3000);
-        qDebug() << window_->Label2->text() << window_->cbb1->isEnabled();
         QVERIFY(WaitForStatus(*window_, "【<b>粗</b>】分类内容获取成功！"));
         // Typed text that names no item loads the first category's list.
         QVERIFY(CountRequests(*server_, "/html/gndy/dyzz/list_23_1.html") >= 1);

@@ -2,6 +2,7 @@
 // settings that point every address at that server.
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QTest>
 

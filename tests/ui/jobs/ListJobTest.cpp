@@ -106,7 +106,6 @@ TEST_F(ListJobTest, FailuresRestoreBrowsingAndReport)
         RunList(pageText);
 
         const std::vector<std::string> calls = surface_.calls();
-        printf("%s\n", calls.back().c_str());
         ASSERT_EQ(calls.size(), before + 6);
         EXPECT_EQ(calls[before + 4], "browsing on");
         EXPECT_THAT(calls[before + 5], StartsWith("status 获取【国内电影】分类内容失败："));

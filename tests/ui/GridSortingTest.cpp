@@ -1,0 +1,113 @@
+// Header clicks sort the film grid by UTF-16 code units, case-sensitively, each column keeping its own
+// direction; the selected film stays selected, and presses select rows the way the grid promises.
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include "tests/ui/WindowFixtures.h"
+#include "ui/FilmGrid.h"
+
+using namespace quenlix;
+using namespace quenlix::test;
+
+namespace {
+
+void ClickHeader(FilmGrid* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList Titles(const FilmGrid* grid)
+{
+    QStringList titles;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        titles << grid->item(row, 0)->text();
+    }
+    return titles;
+}
+
+QPoint RowPoint(const FilmGrid* grid, int row)
+{
+    return grid->visualRect(grid->model()->index(row, 0)).center();
+}
+
+}  // namespace
+
+class GridSortingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerClicksSortByCodeUnits()
+    {
+        TForm1 window(OfflineSettings());
+        window.setOfflinePanel(false);
+        window.show();
+        FilmGrid* grid = window.NextGrid1;
+        // Code unit order puts "B" before "a" (case matters) and the surrogate pair of U+1F600 (D83D DE00)
+        // before U+FF21, the reverse of code point order.
+        const char* films[][2] = {
+            {"b", "2024-01-03"}, {"B", "2024-01-01"}, {"a", "2024-01-05"}, {"😀", "2024-01-02"}, {"Ａ", "2024-01-04"},
+        };
+        window.clearRows();
+        for (const auto& film : films) {
+            window.addRow(film[0], film[1], "");
+        }
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 2));  // "a"
+
+        struct Step {
+            int column;
+            QStringList titles;
+        };
+        const Step steps[] = {
+            {0, {U("B"), U("a"), U("b"), U("😀"), U("Ａ")}},  // new sort column: ascending
+            {0, {U("Ａ"), U("😀"), U("b"), U("a"), U("B")}},  // the sort column toggles
+            {1, {U("B"), U("😀"), U("b"), U("Ａ"), U("a")}},  // by date, in its own (ascending) direction
+            {0, {U("Ａ"), U("😀"), U("b"), U("a"), U("B")}},  // back to titles: still descending
+            {1, {U("B"), U("😀"), U("b"), U("Ａ"), U("a")}},
+            {1, {U("a"), U("Ａ"), U("b"), U("😀"), U("B")}},
+        };
+        for (const Step& step : steps) {
+            ClickHeader(grid, step.column);
+            QCOMPARE(Titles(grid), step.titles);
+            QCOMPARE(grid->item(grid->selectedRowIndex(), 0)->text(), U("a"));
+        }
+
+        // Each row still knows the slot it was added under.
+        QCOMPARE(grid->selectedSlot(), 2);
+        // A film added after a sort goes to the end, unsorted.
+        window.addRow("0", "2000-01-01", "");
+        QCOMPARE(Titles(grid).last(), U("0"));
+    }
+
+    void pressesSelectRowsAndEmptySpaceKeepsTheSelection()
+    {
+        TForm1 window(OfflineSettings());
+        window.setOfflinePanel(false);
+        window.show();
+        FilmGrid* grid = window.NextGrid1;
+        window.clearRows();
+        window.addRow("一", "", "");
+        window.addRow("二", "", "");
+        QCOMPARE(grid->selectedRowIndex(), -1);
+
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, RowPoint(grid, 1));
+        QCOMPARE(grid->selectedRowIndex(), 1);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 0));
+        QCOMPARE(grid->selectedRowIndex(), 0);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(20, grid->viewport()->height() - 5));
+        QCOMPARE(grid->selectedRowIndex(), 0);
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, QPoint(20, grid->viewport()->height() - 5));
+        QCOMPARE(grid->selectedRowIndex(), 0);
+
+        // No film is selected after a clearing, and the cells take no edits.
+        QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
+        window.clearRows();
+        QCOMPARE(grid->selectedRowIndex(), -1);
+        QCOMPARE(grid->selectedSlot(), -1);
+    }
+};
+
+QTEST_MAIN(GridSortingTest)
+#include "GridSortingTest.moc"
