@@ -3,6 +3,7 @@
 // Runs on any Qt platform; QT_QPA_PLATFORM=offscreen needs no display.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 
@@ -36,7 +37,9 @@ int main(int argc, char* argv[])
 
     QElapsedTimer waited;
     waited.start();
-    while (window.NextGrid1->rowCount() == 0 || !window.Label2->text().contains(QStringLiteral("成功"))) {
+    // Offline, the no-network panel is the picture.
+    while (!window.GroupBox1->isVisible() &&
+           (window.NextGrid1->rowCount() == 0 || !window.Label2->text().contains(QStringLiteral("成功")))) {
         if (waited.elapsed() > 20000) {
             std::fprintf(stderr, "no listing arrived within 20 s; saving the window as it is\n");
             break;
