@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -126,6 +128,13 @@ void TForm1::buildControls()
     // Created before the page box and the spinner, so they sit over the gap in its caption.
     Label1 = MakeLabel(this, "Label1", Q("当前第　　       　　页"));
     Label1->setGeometry(533, 276, 117, 13);
+    // Its gap must fall under the page box and the spinner whatever font is installed: spread or squeeze the
+    // caption to the laid-out width, so "页" follows the spinner.
+    const QString caption = Label1->text();
+    QFont captionFont = Label1->font();
+    const int drawnWidth = QFontMetrics(captionFont).horizontalAdvance(caption);
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, qreal(Label1->width() - drawnWidth) / caption.size());
+    Label1->setFont(captionFont);
     Label1->hide();
 
     Edit2 = new QLineEdit(Q("1"), this);
@@ -456,17 +465,25 @@ void TForm1::coverBrowsingControls(bool covered)
             QList<QWidget*> widgets = control->findChildren<QWidget*>();
             widgets.prepend(control);
             for (QWidget* widget : widgets) {
-                coveredFocus_.insert(widget, widget->focusPolicy());
-                widget->setFocusPolicy(Qt::NoFocus);
-                if (widget->hasFocus()) {
-                    Button2->setFocus();
-                }
+                coveredFocus_.append({widget, widget->focusPolicy()});
             }
+        }
+        for (const CoveredFocus& entry : coveredFocus_) {
+            entry.widget->setFocusPolicy(Qt::NoFocus);
+        }
+        if (QWidget* focus = focusWidget(); focus != nullptr && !GroupBox1->isAncestorOf(focus)) {
+            Button2->setFocus();
         }
         return;
     }
-    for (auto it = coveredFocus_.cbegin(); it != coveredFocus_.cend(); ++it) {
-        it.key()->setFocusPolicy(it.value());
+    // Setting a policy on a widget also sets it on its focus proxy (a grid's viewport passes it to the grid),
+    // so the widgets with a proxy go first and the proxies' own policies win.
+    std::stable_partition(coveredFocus_.begin(), coveredFocus_.end(),
+                          [](const CoveredFocus& entry) { return entry.widget && entry.widget->focusProxy(); });
+    for (const CoveredFocus& entry : coveredFocus_) {
+        if (entry.widget) {
+            entry.widget->setFocusPolicy(entry.policy);
+        }
     }
     coveredFocus_.clear();
 }

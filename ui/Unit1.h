@@ -3,7 +3,8 @@
 // their own threads, to the window thread.
 #pragma once
 
-#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
@@ -39,8 +40,6 @@ public:
     void setBrowserOpener(std::function<void(const QString& address)> opener);
     // What ending the program means; the default quits the application's event loop.
     void setQuitAction(std::function<void()> quit);
-
-    JobHost& jobs() { return host_; }
 
     // WindowSurface: callable from any thread.
     void status(const std::string& text) override;
@@ -110,7 +109,11 @@ private:
     bool categoryTyped_ = false;  // the category box text was typed since the last pick
     std::function<void(const QString&)> browserOpener_;
     std::function<void()> quitAction_;
-    QHash<QWidget*, Qt::FocusPolicy> coveredFocus_;
+    struct CoveredFocus {
+        QPointer<QWidget> widget;
+        Qt::FocusPolicy policy;
+    };
+    QList<CoveredFocus> coveredFocus_;  // focus policies of the controls under the no-network panel
     JobHost host_;  // last: it stops its jobs before the members they write to go
 };
 
