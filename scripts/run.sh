@@ -4,23 +4,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The window's site addresses are fixed when it is configured; the default build points at this port.
+port=8936
+build_dir=${QUENLIX_BUILD_DIR:-build}
+
+bash scripts/setup.sh
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<'HELP'
 run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open.
 Run it on a virtual display instead:
 
     xvfb-run -a bash scripts/run.sh
-
-(xvfb-run comes with the xvfb package; `bash scripts/setup.sh` installs it.)
 HELP
   exit 1
 fi
 
-# The window's site addresses are fixed when it is configured; the default build points at this port.
-port=8936
-build_dir=${QUENLIX_BUILD_DIR:-build}
-
-bash scripts/setup.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j"$(nproc)" --target Quenlix quenlix-demo-site
 
