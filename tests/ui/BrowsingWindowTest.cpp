@@ -28,9 +28,9 @@ const char* kGamesLoaded = "【游戏下载】分类内容获取成功！";
 
 // Films of the first game list page; detail page N carries "ftp://dl.example/N-a.mkv" and "...-b.mkv".
 const std::vector<Film> kGames{
-    {"/html/game/pc/20240105/1.html", "B片", "2024-01-05", "第一部"},
-    {"/html/game/pc/20240104/2.html", "A片", "2024-01-04", "第二部"},
-    {"/html/game/pc/20240103/3.html", "C片", "2024-01-03", "第三部"},
+    {"B片", "2024-01-05", "第一部", 1, "/html/game/pc/20240105/"},
+    {"A片", "2024-01-04", "第二部", 2, "/html/game/pc/20240104/"},
+    {"C片", "2024-01-03", "第三部", 3, "/html/game/pc/20240103/"},
 };
 
 std::string LinksOf(int film)
@@ -43,22 +43,22 @@ std::string LinksOf(int film)
 void ServeSite(FixtureServer& server, int gamePages)
 {
     server.on("/version.html", VersionPage("1.1.0.0"));
-    server.on("/html/game/list_19_1.html", SitePage(CategoryPageHtml(gamePages, kGames)));
+    server.on("/html/game/list_19_1.html", SitePage(CategoryPage(kGames, gamePages)));
     server.onAny([gamePages](const std::string& target) {
         if (target.rfind("/plus/search.php?", 0) == 0) {
-            return SitePage(SearchPageHtml(1, {{"/html/gndy/dyzz/20240201/9.html", "<font color='red'>星</font>际航线",
-                                                 "2024-02-01", "远航"}}));
+            return SitePage(SearchPage({{"<font color='red'>星</font>际航线", "2024-02-01", "远航", 9,
+                                         "/html/gndy/dyzz/20240201/"}}, 1));
         }
         if (target.find("/list_") != std::string::npos) {
-            ScriptedResponse page = SitePage(CategoryPageHtml(
-                gamePages, {{"/html/gndy/dyzz/20240110/7.html", "<i>斜</i>", "2024-01-10", target},
-                    {"/html/gndy/dyzz/20240111/8.html", "片二", "2024-01-11", "简介二"}}));
+            const std::vector<Film> films{{"<i>斜</i>", "2024-01-10", target, 7, "/html/gndy/dyzz/20240110/"},
+                                          {"片二", "2024-01-11", "简介二", 8, "/html/gndy/dyzz/20240111/"}};
+            ScriptedResponse page = SitePage(CategoryPage(films, gamePages));
             page.pauseBetween = std::chrono::milliseconds(300);
             return page;
         }
         const auto slash = target.rfind('/');
         const std::string film = target.substr(slash + 1, target.find('.', slash) - slash - 1);
-        return SitePage(DetailPageHtml({"ftp://dl.example/" + film + "-a.mkv", "ftp://dl.example/" + film + "-b.mkv"}));
+        return SitePage(DetailPage({"ftp://dl.example/" + film + "-a.mkv", "ftp://dl.example/" + film + "-b.mkv"}));
     });
 }
 
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(CountRequests(*server_, "/html/game/list_19_1.html"), 2);
 
         // A page number the jobs write is where the spinner continues from, in plain digits.
-        server_->on("/html/game/list_19_999.html", SitePage(CategoryPageHtml(5000, kGames)));
+        server_->on("/html/game/list_19_999.html", SitePage(CategoryPage(kGames, 5000)));
         window_->Label2->clear();
         window_->setPageText("999");
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));

@@ -21,8 +21,8 @@ using namespace quenlix::test;
 namespace {
 
 const std::vector<Film> kGames{
-    {"/html/game/pc/20240105/31.html", "星海远征", "2024-01-05", "太空策略游戏"},
-    {"/html/game/pc/20240103/30.html", "古城谜案", "2024-01-03", "解谜冒险"},
+    {"星海远征", "2024-01-05", "太空策略游戏", 31, "/html/game/pc/20240105/"},
+    {"古城谜案", "2024-01-03", "解谜冒险", 30, "/html/game/pc/20240103/"},
 };
 
 // Waits for the modal box a job or a handler opened.
@@ -98,7 +98,7 @@ private slots:
     {
         FixtureServer server;
         server.on("/version.html", VersionPage("1.1.0.0"));
-        server.on("/html/game/list_19_1.html", SitePage(CategoryPageHtml(7, kGames)));
+        server.on("/html/game/list_19_1.html", SitePage(CategoryPage(kGames, 7)));
         TForm1 window(SettingsFor(server));
         QVERIFY(window.GroupBox1->isHidden());
         QVERIFY(!window.Label1->isHidden());
@@ -120,7 +120,7 @@ private slots:
     {
         FixtureServer server;
         server.on("/version.html", VersionPage("1.1.0.0"));
-        server.on("/html/game/list_19_1.html", SitePage(CategoryPageHtml(7, kGames)));
+        server.on("/html/game/list_19_1.html", SitePage(CategoryPage(kGames, 7)));
         TForm1 window(SettingsFor(server));
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));

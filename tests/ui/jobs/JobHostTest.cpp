@@ -27,7 +27,7 @@ protected:
 
 TEST_F(JobHostTest, ProbeWithoutConnectionShowsOnlyTheOfflinePanel)
 {
-    JobSettings settings = Settings(server_);
+    JobSettings settings = SettingsFor(server_);
     settings.probeUrl = "http://127.0.0.1:1/";  // nothing listens on port 1
     JobHost host(surface_, settings);
     NetworkOk = true;
@@ -73,7 +73,7 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RowLinks.reset();
-        JobHost host(surface_, Settings(server_));
+        JobHost host(surface_, SettingsFor(server_));
         const std::size_t before = surface_.calls().size();
 
         host.startList(ListRecord("1"));
