@@ -12,7 +12,7 @@
 
 #include "demo/Catalogue.h"
 #include "demo/DemoSite.h"
-#include "demo/GzipBody.h"
+#include "site/GzipBody.h"
 #include "demo/Options.h"
 
 namespace {
@@ -33,7 +33,7 @@ void Serve(const DemoSite& site, const httplib::Request& request, httplib::Respo
     Reply reply = site.answer(request.path, request.params);
     response.status = reply.status;
     if (reply.gzipUnasked && !OffersCompression(request)) {
-        response.set_content(GzipBody(reply.body), reply.contentType.c_str());
+        response.set_content(quenlix::GzipBody(reply.body), reply.contentType.c_str());
         response.set_header("Content-Encoding", "gzip");
     } else {
         response.set_content(std::move(reply.body), reply.contentType.c_str());

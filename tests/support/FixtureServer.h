@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "site/GzipBody.h"
+
 namespace quenlix::test {
 
 // What the server writes back on one connection, piece by piece.
@@ -65,6 +67,9 @@ private:
 };
 
 // A gzip member of the given bytes (real zlib), for pages the site sends compressed.
-std::string Gzip(const std::string& bytes);
+inline std::string Gzip(const std::string& bytes)
+{
+    return GzipBody(bytes);
+}
 
 }  // namespace quenlix::test

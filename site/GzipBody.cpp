@@ -1,10 +1,10 @@
-#include "demo/GzipBody.h"
+#include "site/GzipBody.h"
 
 #include <zlib.h>
 
 #include <stdexcept>
 
-namespace quenlix::demo {
+namespace quenlix {
 
 std::string GzipBody(std::string_view bytes)
 {
@@ -28,4 +28,4 @@ std::string GzipBody(std::string_view bytes)
     return out;
 }
 
-}  // namespace quenlix::demo
+}  // namespace quenlix
