@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quenlix {
@@ -90,6 +91,27 @@ std::optional<FileVersion> FindStampNote(const std::vector<char>& area)
     return std::nullopt;
 }
 
+// Reads a table of count headers at offset and searches each note area one names (offset and size) for the stamp.
+template <class Header, class NoteArea>
+std::optional<FileVersion> FindInNoteAreas(FileReader& file, std::uint64_t offset, std::size_t count,
+                                           NoteArea noteArea)
+{
+    std::vector<Header> headers(count);
+    if (!file.read(offset, headers.data(), headers.size() * sizeof(Header))) {
+        return std::nullopt;
+    }
+    for (const Header& header : headers) {
+        if (const auto area = noteArea(header)) {
+            if (auto bytes = file.bytes(area->first, area->second)) {
+                if (auto version = FindStampNote(*bytes)) {
+                    return version;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<FileVersion> ReadStamp(const std::string& path)
 {
     FileReader file(path);
@@ -105,41 +127,19 @@ std::optional<FileVersion> ReadStamp(const std::string& path)
     }
 
     // Section headers list every note section; without them, the loadable note segments still carry the stamp.
+    // The build puts the stamp in its own note section (".note.quenlix.version"); the note's name and type
+    // identify it wherever a linker placed it.
     if (elf.e_shoff != 0 && elf.e_shentsize == sizeof(Elf64_Shdr) && elf.e_shnum != 0) {
-        std::vector<Elf64_Shdr> sections(elf.e_shnum);
-        if (!file.read(elf.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr))) {
-            return std::nullopt;
-        }
-        // The build puts the stamp in its own note section (".note.quenlix.version"); the note's name and type
-        // identify it wherever a linker placed it.
-        for (const Elf64_Shdr& section : sections) {
-            if (section.sh_type != SHT_NOTE) {
-                continue;
-            }
-            if (auto area = file.bytes(section.sh_offset, section.sh_size)) {
-                if (auto version = FindStampNote(*area)) {
-                    return version;
-                }
-            }
-        }
-        return std::nullopt;
+        return FindInNoteAreas<Elf64_Shdr>(file, elf.e_shoff, elf.e_shnum, [](const Elf64_Shdr& section) {
+            return section.sh_type == SHT_NOTE ? std::optional(std::pair(section.sh_offset, section.sh_size))
+                                               : std::nullopt;
+        });
     }
-
     if (elf.e_phoff != 0 && elf.e_phentsize == sizeof(Elf64_Phdr) && elf.e_phnum != 0) {
-        std::vector<Elf64_Phdr> segments(elf.e_phnum);
-        if (!file.read(elf.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr))) {
-            return std::nullopt;
-        }
-        for (const Elf64_Phdr& segment : segments) {
-            if (segment.p_type != PT_NOTE) {
-                continue;
-            }
-            if (auto area = file.bytes(segment.p_offset, segment.p_filesz)) {
-                if (auto version = FindStampNote(*area)) {
-                    return version;
-                }
-            }
-        }
+        return FindInNoteAreas<Elf64_Phdr>(file, elf.e_phoff, elf.e_phnum, [](const Elf64_Phdr& segment) {
+            return segment.p_type == PT_NOTE ? std::optional(std::pair(segment.p_offset, segment.p_filesz))
+                                             : std::nullopt;
+        });
     }
     return std::nullopt;
 }
