@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   nlohmann-json3-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   xvfb xauth
 )
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ui/ApplicationSetup.h"
 #include "ui/FilmGrid.h"
 #include "ui/Unit1.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s OUTPUT.png [SITE_ROOT]\n", argv[0]);
         return 2;
     }
+    quenlix::PrepareApplication(application);
     quenlix::JobSettings settings = quenlix::JobSettings::Configured();
     if (argc >= 3) {
         const std::string root = argv[2];

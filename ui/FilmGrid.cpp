@@ -1,7 +1,9 @@
 #include "ui/FilmGrid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +13,7 @@ namespace quenlix {
 namespace {
 
 constexpr int kSlotRole = Qt::UserRole + 1;
+constexpr int kLinkRole = Qt::UserRole + 2;
 
 struct Column {
     const char* header;
@@ -51,7 +54,7 @@ FilmGrid::FilmGrid(QWidget* parent) : QTableWidget(0, 3, parent)
     verticalHeader()->setDefaultSectionSize(18);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);  // Ctrl+click, Shift+click, Shift+arrows
     setWordWrap(false);
     setTabKeyNavigation(false);  // Tab leaves the grid for the next control
     setSortingEnabled(false);  // sorting is ours: the built-in one differs in direction handling
@@ -63,9 +66,12 @@ void FilmGrid::clearRows()
     clearSelection();
     setRowCount(0);
     setCurrentItem(nullptr);
+    // The next rows arrive in the site's order; an arrow would claim otherwise. Each column keeps its direction.
+    sortColumn_ = -1;
+    horizontalHeader()->setSortIndicatorShown(false);
 }
 
-void FilmGrid::addRow(const QString& title, const QString& date, const QString& intro)
+void FilmGrid::addRow(const QString& title, const QString& date, const QString& intro, const QString& link)
 {
     const int row = rowCount();
     insertRow(row);
@@ -74,21 +80,49 @@ void FilmGrid::addRow(const QString& title, const QString& date, const QString& 
         setItem(row, c, MakeCell(texts[static_cast<std::size_t>(c)], c));
     }
     item(row, 0)->setData(kSlotRole, row);
+    item(row, 0)->setData(kLinkRole, link);
 }
 
 int FilmGrid::selectedRowIndex() const
 {
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        return current.row();
+    }
+    const QList<int> rows = selectedRowsInGridOrder();
+    return rows.isEmpty() ? -1 : rows.first();
 }
 
 int FilmGrid::selectedSlot() const
 {
-    const int row = selectedRowIndex();
-    if (row < 0 || item(row, 0) == nullptr) {
-        return -1;
+    return slotOfRow(selectedRowIndex());
+}
+
+QString FilmGrid::selectedLink() const
+{
+    return linkOfRow(selectedRowIndex());
+}
+
+QList<int> FilmGrid::selectedRowsInGridOrder() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        rows << index.row();
     }
-    return item(row, 0)->data(kSlotRole).toInt();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int FilmGrid::slotOfRow(int row) const
+{
+    const QTableWidgetItem* cell = row >= 0 ? item(row, 0) : nullptr;
+    return cell == nullptr ? -1 : cell->data(kSlotRole).toInt();
+}
+
+QString FilmGrid::linkOfRow(int row) const
+{
+    const QTableWidgetItem* cell = row >= 0 ? item(row, 0) : nullptr;
+    return cell == nullptr ? QString() : cell->data(kLinkRole).toString();
 }
 
 void FilmGrid::sortByHeader(int column)
@@ -108,8 +142,12 @@ void FilmGrid::sortByHeader(int column)
 
 void FilmGrid::sortRows(int column, Qt::SortOrder order)
 {
-    const int selected = selectedRowIndex();
-    const QTableWidgetItem* selectedKey = selected >= 0 ? item(selected, 0) : nullptr;
+    // Rows are known by their first cell, which moves with them.
+    QList<const QTableWidgetItem*> selectedKeys;
+    for (const int row : selectedRowsInGridOrder()) {
+        selectedKeys << item(row, 0);
+    }
+    const QTableWidgetItem* currentKey = currentRow() >= 0 ? item(currentRow(), 0) : nullptr;
 
     std::vector<std::array<QTableWidgetItem*, 3>> rows(static_cast<std::size_t>(rowCount()));
     for (int r = 0; r < rowCount(); ++r) {
@@ -129,10 +167,15 @@ void FilmGrid::sortRows(int column, Qt::SortOrder order)
         }
     }
 
-    clearSelection();
-    if (selectedKey != nullptr) {
-        selectRow(selectedKey->row());
+    QItemSelection selection;
+    for (const QTableWidgetItem* key : selectedKeys) {
+        const QModelIndex first = model()->index(key->row(), 0);
+        selection.select(first, first.siblingAtColumn(2));
     }
+    if (currentKey != nullptr) {
+        selectionModel()->setCurrentIndex(model()->index(currentKey->row(), 0), QItemSelectionModel::NoUpdate);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void FilmGrid::mousePressEvent(QMouseEvent* event)
@@ -141,12 +184,49 @@ void FilmGrid::mousePressEvent(QMouseEvent* event)
         QTableWidget::mousePressEvent(event);
         return;
     }
-    // Left and right presses select the row under the pointer; a press below the last row keeps the selection.
+    // A press below the last row keeps the selection.
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid()) {
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!index.isValid()) {
+        event->accept();
+        return;
     }
+    // A left press selects the way extended selection does (only that row, or with Ctrl and Shift more).
+    if (event->button() == Qt::LeftButton) {
+        QTableWidget::mousePressEvent(event);
+        return;
+    }
+    // A right press inside the selection keeps it for the popup menu, as file managers do; elsewhere it selects
+    // only that row.
+    const auto flags = selectionModel()->isRowSelected(index.row(), QModelIndex())
+                           ? QItemSelectionModel::NoUpdate
+                           : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(index, flags);
     event->accept();
+}
+
+bool FilmGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QTableWidget::viewportEvent(event);
+    }
+    // A cell whose text does not fit shows it in full; one that fits shows nothing.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && isElided(index)) {
+        QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
+}
+
+bool FilmGrid::isElided(const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > option.rect.width();
 }
 
 }  // namespace quenlix

@@ -1,6 +1,6 @@
-// The film grid: three plain text columns, whole-row single selection, and header-click sorting by UTF-16
-// code units. Every row remembers the link slot it was added under, so a sort never mixes up whose links
-// are copied.
+// The film grid: three plain text columns, whole-row extended selection, and header-click sorting by UTF-16
+// code units. Every row remembers the link slot it was added under and its own detail page address, so a sort
+// never mixes up whose links are copied and rows past the link table's end can be copied too.
 #pragma once
 
 #include <QTableWidget>
@@ -14,12 +14,17 @@ class FilmGrid : public QTableWidget {
 public:
     explicit FilmGrid(QWidget* parent = nullptr);
 
-    void clearRows();
+    void clearRows();  // also drops the sort indicator: new rows come in the site's order
     // Appended at the end, unsorted; its slot is the number of rows added since the last clearing.
-    void addRow(const QString& title, const QString& date, const QString& intro);
+    void addRow(const QString& title, const QString& date, const QString& intro, const QString& link = {});
 
-    int selectedRowIndex() const;  // current position of the selected row, -1 when none
-    int selectedSlot() const;      // link slot of the selected row, -1 when none
+    // The selected row: the current row when it is selected, else the topmost selected one; -1 when none.
+    int selectedRowIndex() const;
+    int selectedSlot() const;                  // link slot of the selected row, -1 when none
+    QString selectedLink() const;              // own detail page address of the selected row
+    QList<int> selectedRowsInGridOrder() const;  // every selected row's position, top to bottom
+    int slotOfRow(int row) const;
+    QString linkOfRow(int row) const;
 
     // What a click on a column header does: a new sort column sorts in its own direction, the sort
     // column toggles.
@@ -29,9 +34,11 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void sortRows(int column, Qt::SortOrder order);
+    bool isElided(const QModelIndex& index);
 
     int sortColumn_ = -1;
     std::array<Qt::SortOrder, 3> directions_{Qt::AscendingOrder, Qt::AscendingOrder, Qt::AscendingOrder};

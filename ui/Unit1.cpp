@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,11 +30,15 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "site/Addresses.h"
 #include "startup/MakerInfo.h"
 #include "ui/FilmGrid.h"
+#include "ui/MinimumHeightDelegate.h"
 #include "ui/PageSpinner.h"
+#include "ui/jobs/SharedState.h"
 
 namespace quenlix {
 
@@ -82,6 +88,7 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
     setFont(font);
     setFixedSize(658, 300);
     buildControls();
+    addDesktopConveniences();
     arrangeTabOrder();
     coverBrowsingControls(true);  // after the tab order: Qt leaves controls without focus out of it
     placeOnScreen();
@@ -213,6 +220,35 @@ void TForm1::buildControls()
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
 
+void TForm1::addDesktopConveniences()
+{
+    connect(edtSerach, &QLineEdit::returnPressed, this, &TForm1::btnSerachClick);
+
+    // Ctrl+C in the grid is the copy item itself, so it is off whenever the item is.
+    N2->setShortcut(QKeySequence::Copy);
+    N2->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    NextGrid1->addAction(N2);
+
+    // The box keeps its small font and size; the rows of its list are as tall as the box itself.
+    cbb1->setItemDelegate(new MinimumHeightDelegate(cbb1->height(), cbb1));
+
+    nameControlsForAccessibility();
+}
+
+void TForm1::nameControlsForAccessibility()
+{
+    const std::pair<QWidget*, const char*> names[] = {
+        {this, "Kelvaro电影下载"},   {NextGrid1, "影片列表"}, {Label2, "状态"},
+        {edtSerach, "搜索关键字"},   {btnSerach, "搜索"},     {cbb1, "影片分类"},
+        {Label1, "当前页"},          {Edit2, "页码"},         {UpDown1, "翻页"},
+        {GroupBox1, "没有网络"},     {Memo2, "没有网络的说明"}, {Button2, "退出"},
+        {pm1, "影片菜单"},
+    };
+    for (const auto& [control, name] : names) {
+        control->setAccessibleName(Q(name));
+    }
+}
+
 void TForm1::arrangeTabOrder()
 {
     // The spinner takes no focus, so it has no place here.
@@ -286,10 +322,24 @@ void TForm1::btnSerachClick()
 
 void TForm1::N2Click()
 {
+    if (const QList<int> rows = NextGrid1->selectedRowsInGridOrder(); rows.size() > 1) {
+        copySelectedFilms(rows);
+        return;
+    }
     Data record;
     // The slot the selected film was added under: after a sort it is still that film's links.
     record.Num = NextGrid1->selectedSlot();
+    record.Url = NextGrid1->selectedLink().toStdString();  // for a row past the link table's end
     host_.startCopyLinks(std::move(record));
+}
+
+void TForm1::copySelectedFilms(const QList<int>& rows)
+{
+    std::vector<std::string> detailPages;
+    for (const int row : rows) {
+        detailPages.push_back(RowLinks.linkFor(NextGrid1->slotOfRow(row), NextGrid1->linkOfRow(row).toStdString()));
+    }
+    host_.startCopyManyLinks(std::move(detailPages));
 }
 
 void TForm1::N1Click()
@@ -410,6 +460,13 @@ void TForm1::clearRows()
 void TForm1::addRow(const std::string& title, const std::string& date, const std::string& intro)
 {
     onWindowThread([this, title, date, intro] { NextGrid1->addRow(Q(title), Q(date), Q(intro)); });
+}
+
+void TForm1::addRowWithLink(const std::string& title, const std::string& date, const std::string& intro,
+                            const std::string& link)
+{
+    onWindowThread(
+        [this, title, date, intro, link] { NextGrid1->addRow(Q(title), Q(date), Q(intro), Q(link)); });
 }
 
 void TForm1::setPageBound(int maximum)

@@ -46,6 +46,8 @@ public:
     std::string categoryText() override;
     void clearRows() override;
     void addRow(const std::string& title, const std::string& date, const std::string& intro) override;
+    void addRowWithLink(const std::string& title, const std::string& date, const std::string& intro,
+                        const std::string& link) override;
     void setPageBound(int maximum) override;
     void setPageText(const std::string& text) override;
     void setBrowsingEnabled(bool on) override;
@@ -93,6 +95,11 @@ protected:
 
 private:
     void buildControls();
+    // Keys a desktop user expects (Enter searches, Ctrl+C copies), roomy drop-down rows, names for screen readers.
+    void addDesktopConveniences();
+    void nameControlsForAccessibility();
+    // N2Click with several rows selected: their addresses, fetched together, in the grid's order.
+    void copySelectedFilms(const QList<int>& rows);
     void arrangeTabOrder();
     void placeOnScreen();
     // Runs fn on the window thread: at once when already there, else queued in call order.

@@ -16,7 +16,7 @@ void CopyLinksJob(const Data& record, JobContext& job)
     }
     std::optional<std::string> detailPage;
     try {
-        detailPage = surface.rowLink(record.Num);
+        detailPage = surface.rowLink(record.Num, record.Url);
     } catch (const std::out_of_range& error) {
         surface.status(status_text::CopyFailed(error.what()));  // nothing was disabled yet
         return;

@@ -110,17 +110,17 @@ void GuardedSurface::addListingRow(std::size_t index, const ListingRow& row)
         if (row.link && index < RowLinkTable::kSlots) {
             RowLinks.set(static_cast<int>(index), *row.link);
         }
-        w.addRow(row.title, row.date, row.intro);
+        w.addRowWithLink(row.title, row.date, row.intro, row.link.value_or(std::string()));
     });
 }
 
-std::optional<std::string> GuardedSurface::rowLink(int index)
+std::optional<std::string> GuardedSurface::rowLink(int index, const std::string& ownLink)
 {
     std::lock_guard lock(gate_.mutex_);
     if (!hasSayLocked()) {
         return std::nullopt;
     }
-    return RowLinks.at(index);
+    return RowLinks.linkFor(index, ownLink);
 }
 
 std::string GuardedSurface::categoryText()

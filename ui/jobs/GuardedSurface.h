@@ -53,8 +53,8 @@ public:
     // RowLinks[index] := the row's link (when it has one and the slot exists), then the row into the grid:
     // one step, so the grid and the link table never disagree about which listing they show.
     void addListingRow(std::size_t index, const ListingRow& row);
-    // RowLinks[index], or none once the job has no say. Throws std::out_of_range outside 0..24.
-    std::optional<std::string> rowLink(int index);
+    // RowLinks.linkFor(index, ownLink), or none once the job has no say. Throws std::out_of_range below 0.
+    std::optional<std::string> rowLink(int index, const std::string& ownLink = {});
 
     // These wait for the window thread, so the gate's lock is not held while they run; the window makes them
     // return before the host shuts down. categoryText gives the empty text once the job has no say.

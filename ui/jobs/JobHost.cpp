@@ -11,6 +11,7 @@
 #include "startup/Probe.h"
 #include "startup/VersionAnnouncement.h"
 #include "ui/jobs/CopyLinksJob.h"
+#include "ui/jobs/CopyManyLinksJob.h"
 #include "ui/jobs/GuardedSurface.h"
 #include "ui/jobs/ListJob.h"
 #include "ui/jobs/SearchJob.h"
@@ -143,6 +144,11 @@ void JobHost::startSearch(Data record)
 void JobHost::startCopyLinks(Data record)
 {
     impl_->start([record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); }, false);
+}
+
+void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
+{
+    impl_->start([pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
 }
 
 void JobHost::startVersionCheck(Data record)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "site/Data.h"
 #include "ui/jobs/JobSettings.h"
@@ -26,6 +28,8 @@ public:
     void startList(Data record);
     void startSearch(Data record);
     void startCopyLinks(Data record);
+    // The ftp addresses of several films at once: detailPages in the grid's order (see CopyManyLinksJob).
+    void startCopyManyLinks(std::vector<std::string> detailPages);
     void startVersionCheck(Data record);
 
     // Blocks until no job is running (tests).

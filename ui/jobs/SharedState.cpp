@@ -26,6 +26,14 @@ void RowLinkTable::set(int index, const std::string& link)
     slots_[static_cast<std::size_t>(index)] = link;
 }
 
+std::string RowLinkTable::linkFor(int slot, const std::string& ownLink) const
+{
+    if (slot >= 0 && static_cast<std::size_t>(slot) >= kSlots) {
+        return ownLink;
+    }
+    return at(slot);
+}
+
 void RowLinkTable::reset()
 {
     std::lock_guard lock(mutex_);

@@ -20,6 +20,10 @@ public:
     void set(int index, const std::string& link);
     void reset();  // all slots empty again (program start, tests)
 
+    // The detail page of the row added as number slot: its slot for the first 25 rows, after them the row's own
+    // link, which the window keeps with the row. Throws std::out_of_range below 0.
+    std::string linkFor(int slot, const std::string& ownLink) const;
+
 private:
     mutable std::mutex mutex_;
     std::array<std::string, kSlots> slots_;

@@ -32,6 +32,11 @@ std::string CopyFailed(const std::string& reason)
     return "分析下载地址失败：" + reason;
 }
 
+std::string CopyManyPartly(std::size_t copied, std::size_t failed)
+{
+    return "已复制 " + std::to_string(copied) + " 部影片的下载地址，" + std::to_string(failed) + " 部失败";
+}
+
 std::string VersionCheckFailed(const std::string& reason)
 {
     return "版本检查失败，分类浏览不可用：" + reason;

@@ -1,6 +1,7 @@
 // What the jobs write into the status line. Reasons are the failure's own message.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quenlix::status_text {
@@ -21,6 +22,7 @@ inline constexpr const char* kCopyNoRowSelected = "请先选择一部影片";
 inline constexpr const char* kCopyNoDetailPage = "该影片没有下载地址页";
 inline constexpr const char* kCopyNoAddressFound = "未找到下载地址";
 std::string CopyFailed(const std::string& reason);
+std::string CopyManyPartly(std::size_t copied, std::size_t failed);
 
 inline constexpr const char* kNoAnnouncement = "版本公告页上没有版本公告";
 std::string VersionCheckFailed(const std::string& reason);

@@ -18,6 +18,14 @@ public:
     virtual std::string categoryText() = 0;                          // current text of the category box
     virtual void clearRows() = 0;
     virtual void addRow(const std::string& title, const std::string& date, const std::string& intro) = 0;
+    // addRow for a listing row, with the row's own detail page address (empty when it has none). A window that
+    // keeps it lets every row be copied, also past the link table's end; the default drops it.
+    virtual void addRowWithLink(const std::string& title, const std::string& date, const std::string& intro,
+                                const std::string& link)
+    {
+        (void)link;
+        addRow(title, date, intro);
+    }
     virtual void setPageBound(int maximum) = 0;                      // the page spinner's maximum
     virtual void setPageText(const std::string& text) = 0;           // raises the page change when it differs
     virtual void setBrowsingEnabled(bool on) = 0;                    // category, search box and button, spinner, copy item

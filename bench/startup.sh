@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Start-up cost of the main window against a blank Qt 6 window of the same size, in the same run:
+# the median time from launch to the first painted frame, and the median PSS once the window shows what it is
+# for (the main window: its first listing, served by the demo site). Prints "name | figure | baseline | ratio".
+# Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (xcb needs a display, e.g. xvfb-run).
+# QUENLIX_BUILD_DIR picks the build folder (default build); STARTUP_RUNS the runs of each program (default 15).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${QUENLIX_BUILD_DIR:-build}
+runs=${STARTUP_RUNS:-15}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build_dir" -j"$(nproc)" --target blank-window-startup quenlix-window-startup quenlix-demo-site \
+  >/dev/null
+blank=$(find "$build_dir" -type f -name blank-window-startup -perm -u+x | head -n1)
+window=$(find "$build_dir" -type f -name quenlix-window-startup -perm -u+x | head -n1)
+site_program="$build_dir/demo/quenlix-demo-site"
+
+work=$(mktemp -d)
+site_pid=
+cleanup() {
+  if [ -n "$site_pid" ]; then
+    kill -TERM "$site_pid" 2>/dev/null || true
+    wait "$site_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$site_program" --port 0 >"$work/site.log" 2>&1 &
+site_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/site.log" && break
+  kill -0 "$site_pid" 2>/dev/null || { cat "$work/site.log" >&2; exit 1; }
+  sleep 0.1
+done
+site_root=$(sed -n 's/^listening on \(http:[^ ]*\).*/\1/p' "$work/site.log")
+[ -n "$site_root" ] || { echo "startup.sh: the demo site did not start" >&2; exit 1; }
+
+# One launch: prints "milliseconds pss_kib". The clock is read just before the program is started.
+measure() {
+  local start output painted pss
+  start=$(date +%s%N)
+  output=$(timeout 60 "$@" 2>/dev/null)
+  read -r _ painted _ pss <<<"$output"
+  echo "$(( (painted - start) / 1000 )) $pss"
+}
+
+# Interleaved, so a busy moment of the machine falls on both programs alike. One warm-up launch each first:
+# the figures are for a program whose files are in the page cache.
+measure "$blank" >/dev/null
+measure "$window" "$site_root" >/dev/null
+for _ in $(seq "$runs"); do
+  measure "$blank" >>"$work/blank"
+  measure "$window" "$site_root" >>"$work/window"
+done
+
+median() {  # column $1 of file $2
+  cut -d' ' -f"$1" "$2" | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'
+}
+
+awk -v t="$(median 1 "$work/window")" -v tb="$(median 1 "$work/blank")" \
+    -v m="$(median 2 "$work/window")" -v mb="$(median 2 "$work/blank")" -v platform="$QT_QPA_PLATFORM" 'BEGIN {
+  printf "startup: first paint, ms (%s) | %.1f | %.1f | %.2f\n", platform, t / 1000, tb / 1000, t / tb
+  printf "startup: PSS with a listing, MiB (%s) | %.1f | %.1f | %.2f\n", platform, m / 1024, mb / 1024, m / mb
+}'
