@@ -242,7 +242,7 @@ void TForm1::nameControlsForAccessibility()
         {edtSerach, "搜索关键字"},   {btnSerach, "搜索"},     {cbb1, "影片分类"},
         {Label1, "当前页"},          {Edit2, "页码"},         {UpDown1, "翻页"},
         {GroupBox1, "没有网络"},     {Memo2, "没有网络的说明"}, {Button2, "退出"},
-        {pm1, "影片菜单"},
+        {pm1, "影片菜单"},           {UpDown1->downButton(), "上一页"}, {UpDown1->upButton(), "下一页"},
     };
     for (const auto& [control, name] : names) {
         control->setAccessibleName(Q(name));

@@ -12,10 +12,11 @@ using ::testing::StartsWith;
 
 class CopyLinksJobTest : public JobTest {
 protected:
-    void RunCopy(int row)
+    void RunCopy(int row, const std::string& ownLink = {})
     {
         Data record;
         record.Num = row;
+        record.Url = ownLink;
         host_.startCopyLinks(record);
         host_.waitIdle();
     }
@@ -45,7 +46,8 @@ TEST_F(CopyLinksJobTest, NoRowOrNoDetailPageOnlySaysSo)
         int row;
         const char* status;
     };
-    for (const Case& c : {Case{-1, "status 请先选择一部影片"}, Case{4, "status 该影片没有下载地址页"}}) {
+    for (const Case& c : {Case{-1, "status 请先选择一部影片"}, Case{4, "status 该影片没有下载地址页"},
+                          Case{25, "status 该影片没有下载地址页"}}) {
         SCOPED_TRACE(c.row);
         const std::size_t before = surface_.calls().size();
         RunCopy(c.row);
@@ -56,12 +58,17 @@ TEST_F(CopyLinksJobTest, NoRowOrNoDetailPageOnlySaysSo)
     EXPECT_THAT(server_.requests(), IsEmpty());
 }
 
-TEST_F(CopyLinksJobTest, RowWithoutASlotIsReportedNotFatal)
+// A row past the link table's 25 slots is copied from the link it carries itself; the table is not read.
+TEST_F(CopyLinksJobTest, RowPastTheTableCopiesFromItsOwnLink)
 {
-    RunCopy(25);
-    const std::vector<std::string> calls = surface_.calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_THAT(calls[0], StartsWith("status 分析下载地址失败："));
+    RowLinks.set(24, server_.url("/slot24.html"));
+    server_.on("/row25.html", SitePage(DetailPage({"ftp://dl.example/25.mkv"})));
+    RunCopy(25, server_.url("/row25.html"));
+    EXPECT_THAT(surface_.calls(), ElementsAre("status 开始分析下载地址......", "browsing off",
+                                              "clipboard ftp://dl.example/25.mkv\r\n", "status 下载地址复制成功!",
+                                              "browsing on"));
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_THAT(server_.lastRequest(), StartsWith("GET /row25.html HTTP/1.1\r\n"));
 }
 
 TEST_F(CopyLinksJobTest, PageWithoutAddressLeavesClipboardAlone)
