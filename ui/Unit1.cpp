@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -48,16 +47,11 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Tahoma where it is installed; otherwise a CJK sans, so the Chinese texts never show as boxes.
-QString UiFontFamily()
+// Tahoma where it is installed; otherwise a CJK sans, so the Chinese texts never show as boxes. Qt picks the
+// first one present when the font is first used, without listing every installed font first.
+QStringList UiFontFamilies()
 {
-    const QStringList families = QFontDatabase::families();
-    for (const char* name : {"Tahoma", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Sans SC"}) {
-        if (families.contains(Q(name))) {
-            return Q(name);
-        }
-    }
-    return QFont().family();
+    return {Q("Tahoma"), Q("WenQuanYi Micro Hei"), Q("Noto Sans CJK SC"), Q("Noto Sans SC")};
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
@@ -83,7 +77,8 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
     setObjectName(Q("Form1"));
     setWindowTitle(Q("Kelvaro电影下载  【珍爱生命，远离广告】") + Q("  By:") + Q(kMakerName) + Q("    QQ:") +
                    Q(kMakerQq));
-    QFont font(UiFontFamily());
+    QFont font;
+    font.setFamilies(UiFontFamilies());
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(658, 300);
@@ -165,15 +160,11 @@ void TForm1::buildControls()
     Memo2->setGeometry(72, 96, 505, 97);
     Memo2->setReadOnly(true);
     Memo2->setTabChangesFocus(true);
-    QFont memoFont;
-    memoFont.setFamilies({Q("微软雅黑"), font().family()});
-    memoFont.setPixelSize(14);
-    memoFont.setBold(true);
-    Memo2->setFont(memoFont);
     QPalette memoPalette = Memo2->palette();
     memoPalette.setColor(QPalette::Text, Qt::red);
     Memo2->setPalette(memoPalette);
-    Memo2->setPlainText(Q("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！"));
+    // Its font and text are set when the panel is first shown (fillOfflineNotice): online they are never seen,
+    // and laying out a large bold font is a good part of what starting costs.
 
     Button2 = new QPushButton(Q("退出"), GroupBox1);
     Button2->setObjectName(Q("Button2"));
@@ -503,10 +494,26 @@ void TForm1::setPageBoxEnabled(bool on)
 void TForm1::setOfflinePanel(bool on)
 {
     onWindowThread([this, on] {
+        if (on) {
+            fillOfflineNotice();
+        }
         GroupBox1->setVisible(on);
         Label1->setVisible(!on);
         coverBrowsingControls(on);
     });
+}
+
+void TForm1::fillOfflineNotice()
+{
+    if (!Memo2->toPlainText().isEmpty()) {
+        return;
+    }
+    QFont memoFont;
+    memoFont.setFamilies(QStringList{Q("微软雅黑")} + font().families());
+    memoFont.setPixelSize(14);
+    memoFont.setBold(true);
+    Memo2->setFont(memoFont);
+    Memo2->setPlainText(Q("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！"));
 }
 
 void TForm1::coverBrowsingControls(bool covered)

@@ -108,6 +108,7 @@ private:
     void showMessageBox(const QString& caption, const QString& text, MessageKind kind,
                         std::function<void()> closed);
     void coverBrowsingControls(bool covered);
+    void fillOfflineNotice();  // Memo2's font and text, once
     void endProgram();
 
     JobSettings settings_;
