@@ -2,14 +2,21 @@
 # Start-up cost of the main window against a blank Qt 6 window of the same size, in the same run:
 # the median time from launch to the first painted frame, and the median PSS once the window shows what it is
 # for (the main window: its first listing, served by the demo site). Prints "name | figure | baseline | ratio".
-# Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (xcb needs a display, e.g. xvfb-run).
+# Runs on Qt's offscreen platform and, where xvfb-run is installed, on X (xcb) in a virtual display; setting
+# QT_QPA_PLATFORM runs that platform only (xcb then needs a display).
 # QUENLIX_BUILD_DIR picks the build folder (default build); STARTUP_RUNS the runs of each program (default 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${QUENLIX_BUILD_DIR:-build}
 runs=${STARTUP_RUNS:-15}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+if [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  QT_QPA_PLATFORM=offscreen bash "$0"
+  if command -v xvfb-run >/dev/null; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a bash "$0"
+  fi
+  exit 0
+fi
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
