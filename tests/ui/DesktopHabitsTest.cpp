@@ -18,14 +18,14 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include "tests/support/ConcurrencyGate.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/FilmGrid.h"
 #include "ui/PageSpinner.h"
+#include "ui/jobs/CopyManyLinksJob.h"
 #include "ui/jobs/SharedState.h"
 
 using namespace quenlix;
@@ -53,25 +53,19 @@ QString AddressOf(int film)
     return QStringLiteral("ftp://dl.example/%1.mkv\r\n").arg(film);
 }
 
-// Counts the detail page requests the server is answering at the same moment. A request is held until four
-// are in hand (or every expected one has arrived), and a little longer, so a fifth at once would be seen.
-struct OverlapCounter {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int inFlight = 0;
-    int mostAtOnce = 0;
-    int arrived = 0;
-    int expected = 0;
+// Remembers whether a widget was disabled at any moment, however briefly.
+class DisabledWatch : public QObject {
+public:
+    explicit DisabledWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool seen = false;
 
-    void hold()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        std::unique_lock lock(mutex);
-        ++arrived;
-        mostAtOnce = std::max(mostAtOnce, ++inFlight);
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(5), [this] { return inFlight >= 4 || arrived >= expected; });
-        changed.wait_for(lock, std::chrono::milliseconds(100), [] { return false; });
-        --inFlight;
+        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget*>(watched)->isEnabled()) {
+            seen = true;
+        }
+        return false;
     }
 };
 
@@ -98,7 +92,8 @@ class DesktopHabitsTest : public QObject {
 
     std::unique_ptr<FixtureServer> server_;
     std::unique_ptr<TForm1> window_;
-    OverlapCounter overlap_;
+    // Holds detail page requests in waves, to show how many the window has open at once.
+    std::shared_ptr<ConcurrencyGate> gate_ = std::make_shared<ConcurrencyGate>(1);
 
     // An approved window showing the 30 films of the first game list page.
     void openWindow()
@@ -111,7 +106,7 @@ class DesktopHabitsTest : public QObject {
                 return SitePage(SearchPage({{"星际航线", "2024-02-01", "远航", 9, "/html/gndy/dyzz/20240201/"}}, 1));
             }
             if (target.rfind(kDetailFolder, 0) == 0) {
-                overlap_.hold();
+                std::atomic_load(&gate_)->pass();
                 const std::string film = target.substr(kDetailFolder.size(), target.find('.') - kDetailFolder.size());
                 return SitePage(DetailPage({"ftp://dl.example/" + film + ".mkv"}));
             }
@@ -140,17 +135,11 @@ private slots:
         QVERIFY2(PrepareApplication(*qApp), "Qt's Chinese translations are not installed");
     }
 
-    void init()
-    {
-        std::lock_guard lock(overlap_.mutex);
-        overlap_.inFlight = overlap_.mostAtOnce = overlap_.arrived = 0;
-        overlap_.expected = 1;
-    }
-
     void cleanup()
     {
         window_.reset();
         server_.reset();
+        std::atomic_store(&gate_, std::make_shared<ConcurrencyGate>(1));
     }
 
     void enterInTheSearchBoxSearches()
@@ -208,29 +197,26 @@ private slots:
     {
         openWindow();
         FilmGrid* grid = window_->NextGrid1;
-        overlap_.expected = 9;
+        std::atomic_store(&gate_, std::make_shared<ConcurrencyGate>(kWindowDetailFetches));
         ClickRow(grid, 0);
-        ClickRow(grid, 8, Qt::LeftButton, Qt::ShiftModifier);
+        ClickRow(grid, 7, Qt::LeftButton, Qt::ShiftModifier);  // two full waves of four
+        DisabledWatch searchButton(window_->btnSerach);
         QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
-        QTRY_VERIFY(!window_->btnSerach->isEnabled());
         QString expected;
-        for (int film = 0; film <= 8; ++film) {
+        for (int film = 0; film <= 7; ++film) {
             expected += AddressOf(film);
         }
-        expectCopied(expected);
-        QCOMPARE(CountRequests(*server_, kDetailFolder + "0.html") + CountRequests(*server_, kDetailFolder + "8.html"), 2);
-        {
-            std::lock_guard lock(overlap_.mutex);
-            QCOMPARE(overlap_.mostAtOnce, 4);
-        }
+        expectCopied(expected);  // the controls are back
+        QVERIFY(searchButton.seen);
+        QCOMPARE(CountRequests(*server_, kDetailFolder + "0.html") + CountRequests(*server_, kDetailFolder + "7.html"), 2);
+        QCOMPARE(std::atomic_load(&gate_)->peak(), kWindowDetailFetches);
 
         grid->sortByHeader(0);
         grid->sortByHeader(0);  // descending: 影片29 first
         ClickRow(grid, 0);
         ClickRow(grid, 2, Qt::LeftButton, Qt::ControlModifier);
         ClickRow(grid, 27, Qt::LeftButton, Qt::ControlModifier);
-        init();
-        overlap_.expected = 3;
+        std::atomic_store(&gate_, std::make_shared<ConcurrencyGate>(1));
         window_->Label2->clear();
         // The popup menu from a right click inside the selection copies all three.
         QWidget* viewport = grid->viewport();

@@ -9,15 +9,14 @@
 
 namespace quenlix {
 
-// At most this many detail pages are fetched at the same time: enough to hide the site's latency, few enough
-// not to hammer it.
-inline constexpr std::size_t kMaxConcurrentDetailFetches = 4;
+// Detail pages the window fetches at the same time: enough to hide the site's latency, few enough not to
+// burden it.
+inline constexpr std::size_t kWindowDetailFetches = 4;
 
 // Fetches every detail page (several at once) and puts all their addresses on the clipboard in one go, in the
 // order given. A film whose page fails, has no address, or has no detail page counts as failed; the clipboard
 // is left as it was when no film gave an address. Once stop is requested it starts no further fetch, abandons
 // the running ones and touches nothing.
-void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& job,
-                      std::size_t maxConcurrent = kMaxConcurrentDetailFetches);
+void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& job);
 
 }  // namespace quenlix

@@ -60,14 +60,14 @@ TEST_F(CopyManyLinksJobTest, StopAbandonsFetchesAndTouchesNothing)
     }
     host_.startCopyManyLinks(pages);
     ASSERT_TRUE(surface_.waitFor("browsing off"));
-    for (int tries = 0; server_.requests().size() < kMaxConcurrentDetailFetches && tries < 500; ++tries) {
+    for (int tries = 0; server_.requests().size() < kWindowDetailFetches && tries < 500; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(server_.requests().size(), kMaxConcurrentDetailFetches);
+    ASSERT_EQ(server_.requests().size(), kWindowDetailFetches);
 
     host_.shutdown();  // returns only once the job has ended
     EXPECT_THAT(surface_.calls(), ElementsAre("status 开始分析下载地址......", "browsing off"));
-    EXPECT_EQ(server_.requests().size(), kMaxConcurrentDetailFetches);
+    EXPECT_EQ(server_.requests().size(), kWindowDetailFetches);
 }
 
 }  // namespace
