@@ -8,7 +8,6 @@
 #include <QPixmap>
 
 #include <cstdio>
-#include <string>
 
 #include "ui/ApplicationSetup.h"
 #include "ui/FilmGrid.h"
@@ -22,15 +21,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     quenlix::PrepareApplication(application);
-    quenlix::JobSettings settings = quenlix::JobSettings::Configured();
-    if (argc >= 3) {
-        const std::string root = argv[2];
-        settings.siteRoot = root;
-        settings.probeUrl = root + "/";
-        settings.versionPageUrl = root + "/version.html";
-        settings.updatePageUrl = root + "/update.html";
-        settings.makerPageUrl = root + "/maker.html";
-    }
+    const quenlix::JobSettings settings =
+        argc >= 3 ? quenlix::JobSettings::AtRoot(argv[2]) : quenlix::JobSettings::Configured();
 
     quenlix::TForm1 window(settings);
     window.setBrowserOpener([](const QString&) {});

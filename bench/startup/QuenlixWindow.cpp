@@ -5,7 +5,6 @@
 #include <QLabel>
 
 #include <cstdio>
-#include <string>
 
 #include "StartupProbe.h"
 #include "ui/ApplicationSetup.h"
@@ -20,15 +19,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     quenlix::PrepareApplication(application);
-    const std::string root = argv[1];
-    quenlix::JobSettings settings = quenlix::JobSettings::Configured();
-    settings.siteRoot = root;
-    settings.probeUrl = root + "/";
-    settings.versionPageUrl = root + "/version.html";
-    settings.updatePageUrl = root + "/update.html";
-    settings.makerPageUrl = root + "/maker.html";
-
-    quenlix::TForm1 Form1(settings);
+    quenlix::TForm1 Form1(quenlix::JobSettings::AtRoot(argv[1]));
     Form1.setQuitAction([] {});
     startup_bench::FirstPaintProbe probe(Form1, [&Form1] {
         return Form1.NextGrid1->rowCount() > 0 && Form1.Label2->text().contains(QStringLiteral("成功"));

@@ -123,12 +123,8 @@ class BrowsingWindowTest : public QObject {
     {
         server_ = std::make_unique<FixtureServer>();
         ServeSite(*server_, gamePages);
-        window_ = std::make_unique<TForm1>(SettingsFor(*server_));
-        window_->setBrowserOpener([](const QString&) {});
-        window_->setQuitAction([] {});
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QVERIFY(WaitForStatus(*window_, kGamesLoaded));
+        window_ = OpenWindowOn(*server_, kGamesLoaded);
+        QVERIFY(window_ != nullptr);
     }
 
 private slots:

@@ -112,12 +112,8 @@ class DesktopHabitsTest : public QObject {
             }
             return ScriptedResponse::Status(404, "Not Found");
         });
-        window_ = std::make_unique<TForm1>(SettingsFor(*server_));
-        window_->setBrowserOpener([](const QString&) {});
-        window_->setQuitAction([] {});
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QVERIFY(WaitForStatus(*window_, kGamesLoaded));
+        window_ = OpenWindowOn(*server_, kGamesLoaded);
+        QVERIFY(window_ != nullptr);
         QCOMPARE(window_->NextGrid1->rowCount(), kFilmCount);
     }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,20 @@ inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 inline bool WaitForStatus(const TForm1& window, const char* utf8, int timeoutMs = 10000)
 {
     return QTest::qWaitFor([&] { return window.Label2->text() == U(utf8); }, timeoutMs);
+}
+
+// A window on the server's site that opens no browser and never quits the test, shown; empty when it did not
+// appear or its first listing (status firstListed) did not arrive.
+inline std::unique_ptr<TForm1> OpenWindowOn(const FixtureServer& server, const char* firstListed)
+{
+    auto window = std::make_unique<TForm1>(SettingsFor(server));
+    window->setBrowserOpener([](const QString&) {});
+    window->setQuitAction([] {});
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()) || !WaitForStatus(*window, firstListed)) {
+        return nullptr;
+    }
+    return window;
 }
 
 }  // namespace quenlix::test

@@ -15,4 +15,15 @@ JobSettings JobSettings::Configured()
     return settings;
 }
 
+JobSettings JobSettings::AtRoot(const std::string& root)
+{
+    JobSettings settings = Configured();
+    settings.siteRoot = root;
+    settings.probeUrl = root + "/";
+    settings.versionPageUrl = root + "/version.html";
+    settings.updatePageUrl = root + "/update.html";
+    settings.makerPageUrl = root + "/maker.html";
+    return settings;
+}
+
 }  // namespace quenlix

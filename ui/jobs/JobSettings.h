@@ -18,6 +18,8 @@ struct JobSettings {
     std::chrono::milliseconds probeTimeout{3000};
 
     static JobSettings Configured();  // the addresses fixed when the program was configured
+    // Every address on one site (no trailing slash), as the demo site serves them all; bounds as configured.
+    static JobSettings AtRoot(const std::string& root);
 };
 
 }  // namespace quenlix
