@@ -15,8 +15,8 @@ inline constexpr std::size_t kFilmsPerPage = 25;
 // Pages needed for a number of films (0 for none).
 int PageCountFor(std::size_t films);
 
-// One page of a category list (UTF-8 HTML). Films flagged titleBreak or noDate are written the way that makes
-// the client carry the previous row's title or date over.
+// One page of a category list (UTF-8 HTML). Films flagged titleBreak or noDate are written so that the client
+// finds no title or no date for them.
 std::string RenderListPage(const FilmList& list, std::span<const Film* const> films, int page, int pageCount,
                            std::size_t total);
 

@@ -26,14 +26,27 @@ private:
     std::string statusText_;
 };
 
-// The fetch was abandoned on request (the program is ending); not a failure worth reporting.
-class FetchCancelled : public SiteError {
+// Work abandoned on request (the job was superseded or the program is ending); not a failure worth reporting.
+class Cancelled : public SiteError {
 public:
-    FetchCancelled() : SiteError("fetch cancelled") {}
+    explicit Cancelled(const std::string& message = "cancelled") : SiteError(message) {}
+};
+
+// A fetch abandoned on request.
+class FetchCancelled : public Cancelled {
+public:
+    FetchCancelled() : Cancelled("fetch cancelled") {}
 };
 
 // A body that looked gzip-compressed but could not be inflated, or inflated past the size cap.
 class DecompressionError : public SiteError {
+public:
+    using SiteError::SiteError;
+};
+
+// A page whose patterns would take more matching work than any real page needs; the extraction stops rather
+// than stall its job or give rows that are not the page's.
+class ExtractionTooCostly : public SiteError {
 public:
     using SiteError::SiteError;
 };

@@ -189,17 +189,19 @@ TEST(DemoSite, EveryCategoryHasFullPagesAPageCountAndAShorterLastPage)
     EXPECT_EQ(site.stop(), 0) << "SIGTERM stops the site cleanly";
 }
 
-TEST(DemoSite, SomeRowsMakeTheClientCarryTheTitleOrDateOver)
+TEST(DemoSite, RowsWithABrokenTitleOrNoDateShowThoseFieldsEmpty)
 {
     // The catalogue breaks the 8th title's line before its "</a>" and leaves the 17th film without a date.
     DemoSiteProcess site;
     const ListingResult page = ListPage(site, kGameList, 1);
     ASSERT_EQ(page.rows.size(), 25u);
-    EXPECT_EQ(page.rows[7].title, page.rows[6].title);
+    EXPECT_EQ(page.rows[7].title, "");
+    EXPECT_FALSE(page.rows[6].title.empty());
     EXPECT_NE(page.rows[7].link, page.rows[6].link);
-    EXPECT_NE(page.rows[8].title, page.rows[7].title);
-    EXPECT_EQ(page.rows[16].date, page.rows[15].date);
-    EXPECT_NE(page.rows[16].intro, page.rows[15].intro);
+    EXPECT_FALSE(page.rows[8].title.empty());
+    EXPECT_EQ(page.rows[16].date, "");
+    EXPECT_FALSE(page.rows[15].date.empty());
+    EXPECT_FALSE(page.rows[16].intro.empty());
 }
 
 TEST(DemoSite, EveryThirdListPageComesGzippedUnaskedAndDecodes)

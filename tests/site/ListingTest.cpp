@@ -73,11 +73,12 @@ TEST(ListingTest, CategoryPageOfTwentyFiveFilms)
     }
 }
 
-TEST(ListingTest, CategoryFieldsCarryOverButLinksDoNot)
+TEST(ListingTest, CategoryRowsShowOnlyTheirOwnFieldsButTheFileNumberCarriesOver)
 {
     const std::string page =
         CategoryBlock("/html/gndy/dyzz/20240105/64321.html", "第一部", "2024-01-05", "◎简介一") +
-        // The title's "</a>" on the next line is not found; date and intro are missing.
+        // The title's "</a>" on the next line is not found; date and intro are missing: all stay empty rather
+        // than show the first film's.
         CategoryBlock("/html/gndy/dyzz/20240106/64400.html", "第二部\r\n", "", "") +
         // "xhtml": no "\d+\." anywhere, so the file number of the block before is used.
         CategoryBlock("/html/gndy/dyzz/20240107/64500xhtml", "第三部", "2024-01-07", "◎简介三");
@@ -85,7 +86,7 @@ TEST(ListingTest, CategoryFieldsCarryOverButLinksDoNot)
     EXPECT_EQ(result.pageCount, std::nullopt);
     ASSERT_EQ(result.rows.size(), 3u);
     ExpectRow(result.rows[0], "第一部", "2024-01-05", "◎简介一", kRoot + "/html/gndy/dyzz/20240105/64321.html");
-    ExpectRow(result.rows[1], "第一部", "2024-01-05", "◎简介一", kRoot + "/html/gndy/dyzz/20240106/64400.html");
+    ExpectRow(result.rows[1], "", "", "", kRoot + "/html/gndy/dyzz/20240106/64400.html");
     ExpectRow(result.rows[2], "第三部", "2024-01-07", "◎简介三", kRoot + "/html/gndy/dyzz/20240107/64400.html");
 }
 
@@ -154,7 +155,7 @@ TEST(ListingTest, SearchResultPage)
               kRoot + "/html/tv/hytv/20220615/61234.html");
 }
 
-TEST(ListingTest, SearchFieldsCarryOver)
+TEST(ListingTest, SearchRowsShowOnlyTheirOwnFields)
 {
     // The second block's title is cut by a line break, and it has no date and no intro.
     const std::string page =
@@ -164,7 +165,7 @@ TEST(ListingTest, SearchFieldsCarryOver)
     const ListingResult result = ExtractSearchPage(page, kRoot);
     ASSERT_EQ(result.rows.size(), 2u);
     ExpectRow(result.rows[0], "词一", "2024-01-01", "◎介绍一", kRoot + "/html/gndy/dyzz/20240101/1.html");
-    ExpectRow(result.rows[1], "词一", "2024-01-01", "◎介绍一", kRoot + "/html/gndy/dyzz/20240102/2.html");
+    ExpectRow(result.rows[1], "", "", "", kRoot + "/html/gndy/dyzz/20240102/2.html");
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ void ListJob(const Data& record, JobContext& job)
             surface.status(status_text::ListEmpty(surface.categoryText()));
             return;
         }
-        ShowListing(ExtractCategoryPage(page, job.settings.siteRoot), surface);
+        ShowListing(ExtractCategoryPage(page, job.settings.siteRoot, job.stop), surface);
         surface.setBrowsingEnabled(true);
         surface.status(status_text::ListDone(surface.categoryText()));
-    } catch (const FetchCancelled&) {
+    } catch (const Cancelled&) {
         // The program is ending; the window is no longer ours to touch.
     } catch (const std::exception& error) {
         surface.setBrowsingEnabled(true);

@@ -21,10 +21,10 @@ void SearchJob(const Data& record, JobContext& job)
             surface.status(status_text::kSearchEmpty);
             return;
         }
-        ShowListing(ExtractSearchPage(page, job.settings.siteRoot), surface);
+        ShowListing(ExtractSearchPage(page, job.settings.siteRoot, job.stop), surface);
         surface.setBrowsingEnabled(true);
         surface.status(status_text::kSearchDone);
-    } catch (const FetchCancelled&) {
+    } catch (const Cancelled&) {
         // The program is ending; the window is no longer ours to touch.
     } catch (const std::exception& error) {
         surface.setBrowsingEnabled(true);
