@@ -8,39 +8,28 @@
 namespace quenlix {
 namespace {
 
-// The line breaks of newline convention "any": LF, CR, VT, FF, and NEL, LS, PS in UTF-8.
-constexpr std::string_view kSingleByteBreaks = "\n\r\v\f";
-constexpr std::string_view kNel = "\xC2\x85";
-constexpr std::string_view kLs = "\xE2\x80\xA8";
-constexpr std::string_view kPs = "\xE2\x80\xA9";
-
-bool BreakEndsAt(std::string_view text, std::size_t end)
+// The line breaks of newline convention "any": LF, CR, VT, FF, and NEL, LS, PS in UTF-8 (C2 85, E2 80 A8,
+// E2 80 A9). Called for every byte a search passes, so written as plain byte tests.
+bool IsSingleByteBreak(unsigned char c)
 {
-    const std::string_view head = text.substr(0, end);
-    return kSingleByteBreaks.find(head.back()) != std::string_view::npos || head.ends_with(kNel) ||
-           head.ends_with(kLs) || head.ends_with(kPs);
+    return c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 bool BreakStartsAt(std::string_view text, std::size_t at)
 {
-    const std::string_view rest = text.substr(at);
-    return kSingleByteBreaks.find(rest.front()) != std::string_view::npos || rest.starts_with(kNel) ||
-           rest.starts_with(kLs) || rest.starts_with(kPs);
-}
-
-// Start of the line holding position at, looking no further back than from.
-std::size_t LineStart(std::string_view text, std::size_t at, std::size_t from)
-{
-    while (at > from && !BreakEndsAt(text, at)) {
-        --at;
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+        return IsSingleByteBreak(c);
     }
-    return at;
+    const std::string_view rest = text.substr(at);
+    return (c == 0xC2 && rest.starts_with("\xC2\x85")) ||
+           (c == 0xE2 && (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")));
 }
 
-// Offset of the first line break at or after at, or the text's end.
-std::size_t LineEnd(std::string_view text, std::size_t at)
+// Offset of the first line break in [at, end), or end.
+std::size_t BreakBetween(std::string_view text, std::size_t at, std::size_t end)
 {
-    while (at < text.size() && !BreakStartsAt(text, at)) {
+    while (at < end && !BreakStartsAt(text, at)) {
         ++at;
     }
     return at;
@@ -49,51 +38,67 @@ std::size_t LineEnd(std::string_view text, std::size_t at)
 }  // namespace
 
 std::optional<std::string_view> FirstMatchOnOneLine(const CompiledPattern& pattern, std::string_view text,
-                                                    std::string_view finalLiteral)
+                                                    std::string_view firstLiteral, std::string_view finalLiteral,
+                                                    std::size_t from)
 {
-    if (finalLiteral.empty()) {
-        throw std::logic_error("a bounded search needs the literal its matches end with");
+    if (firstLiteral.empty() || finalLiteral.empty()) {
+        throw std::logic_error("a bounded search needs the literals its matches start and end with");
     }
-    std::size_t from = 0;  // everything before it is ruled out
+    constexpr auto npos = std::string_view::npos;
+    std::size_t final = npos;  // the first final literal after the current start, kept while it still is
     for (;;) {
-        const std::size_t hit = text.find(finalLiteral, from);
-        if (hit == std::string_view::npos) {
+        const std::size_t start = text.find(firstLiteral, from);
+        if (start == npos) {
             return std::nullopt;
         }
-        const std::size_t lineStart = LineStart(text, hit, from);
-        const std::size_t lineEnd = LineEnd(text, hit + finalLiteral.size());
-        const std::size_t lastHit = text.rfind(finalLiteral, lineEnd - finalLiteral.size());
-        // The subject keeps everything before the line, so a look-behind sees what it would see in the whole text.
-        const auto span =
-            pattern.Find(text.substr(0, lastHit + finalLiteral.size()), lineStart, PCRE2_NO_UTF_CHECK);
-        if (span) {
-            return text.substr(span->start, span->end - span->start);
+        const std::size_t afterFirst = start + firstLiteral.size();
+        if (final == npos || final < afterFirst) {
+            final = text.find(finalLiteral, afterFirst);
+            if (final == npos) {
+                return std::nullopt;  // a later start has no final literal after it either
+            }
         }
-        from = lineEnd;
+        const std::size_t lineBreak = BreakBetween(text, afterFirst, final);
+        if (lineBreak == final) {
+            // Start and end on one line: the lazy match runs from this start to this final literal. The subject
+            // keeps everything before, so the match sees what it would in the whole text.
+            const auto span = pattern.Find(text.substr(0, final + finalLiteral.size()), start, PCRE2_NO_UTF_CHECK);
+            if (span) {
+                return text.substr(span->start, span->end - span->start);
+            }
+            from = start + 1;
+            continue;
+        }
+        // No start before this line break can reach a final literal without crossing it.
+        from = lineBreak;
     }
 }
 
-MatchesEndingWith::MatchesEndingWith(const CompiledPattern& pattern, std::string_view text,
-                                     std::string_view finalLiteral)
-    : pattern_(pattern)
+// A block ends at the first end literal after its head, so a head can only lead to a block when it ends at or
+// before the last end literal's start: the head search stops there.
+LazyBlocks::LazyBlocks(const CompiledPattern& head, std::string_view text, std::string_view endLiteral)
+    : head_(head), text_(text), endLiteral_(endLiteral)
 {
-    if (finalLiteral.empty()) {
+    if (endLiteral.empty()) {
         throw std::logic_error("a bounded search needs the literal its matches end with");
     }
-    const std::size_t last = text.rfind(finalLiteral);
-    searched_ = last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + finalLiteral.size());
+    const std::size_t last = text.rfind(endLiteral);
+    headsEnd_ = last == std::string_view::npos ? 0 : last;
 }
 
-std::optional<std::string_view> MatchesEndingWith::Next()
+std::optional<std::string_view> LazyBlocks::Next()
 {
-    // Matches end with a non-empty literal, so none is empty and the next search starts where the last one ended.
-    const auto span = pattern_.Find(searched_, offset_, PCRE2_NO_UTF_CHECK);
-    if (!span) {
-        offset_ = searched_.size();
+    if (offset_ > headsEnd_) {
         return std::nullopt;
     }
-    offset_ = span->end;
-    return searched_.substr(span->start, span->end - span->start);
+    const auto span = head_.Find(text_.substr(0, headsEnd_), offset_, PCRE2_NO_UTF_CHECK);
+    if (!span) {
+        offset_ = headsEnd_ + 1;
+        return std::nullopt;
+    }
+    const std::size_t end = text_.find(endLiteral_, span->end) + endLiteral_.size();
+    offset_ = end;
+    return text_.substr(span->start, end - span->start);
 }
 
 }  // namespace quenlix

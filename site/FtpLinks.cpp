@@ -15,17 +15,18 @@ std::string ExtractFtpLinks(const std::string& page, std::stop_token stop)
     if (!IsValidUtf8(page)) {
         return clipboard;
     }
-    MatchesEndingWith matches(address, page, "\"");
-    for (;;) {
+    // Matches are never empty, so each search starts where the last match ended.
+    for (std::size_t from = 0;;) {
         if (stop.stop_requested()) {
             throw Cancelled("extraction cancelled");
         }
-        const auto match = matches.Next();
+        const auto match = FirstMatchOnOneLine(address, page, "\"ftp://", "\"", from);
         if (!match) {
             break;
         }
         clipboard += StripAll(std::string(*match), "\"");
         clipboard += "\r\n";
+        from = static_cast<std::size_t>(match->data() + match->size() - page.data());
     }
     return clipboard;
 }

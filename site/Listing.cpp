@@ -51,11 +51,12 @@ public:
         return std::string(block_.substr(span->start, span->end - span->start));
     }
 
-    // For a pattern whose matches end with finalLiteral and never cross a line.
-    std::optional<std::string> FirstOnOneLine(const CompiledPattern& pattern, std::string_view finalLiteral) const
+    // For a pattern whose matches start with firstLiteral, end with finalLiteral and never cross a line.
+    std::optional<std::string> FirstOnOneLine(const CompiledPattern& pattern, std::string_view firstLiteral,
+                                              std::string_view finalLiteral) const
     {
         ThrowIfStopped();
-        const auto match = FirstMatchOnOneLine(pattern, block_, finalLiteral);
+        const auto match = FirstMatchOnOneLine(pattern, block_, firstLiteral, finalLiteral);
         if (!match) {
             return std::nullopt;
         }
@@ -86,9 +87,10 @@ std::optional<std::int32_t> ReadPageCount(const BlockReader& page)
     return ReadNumber(StripAll(StripAll(*match, "共"), "页"), "page count");
 }
 
-// Cuts the page into blocks that each end with blockEnd and emits one row per block, read by readBlock.
+// Cuts the page into blocks, each a match of blockHead + "[\S\s]*?" + blockEnd, and emits one row per block, read
+// by readBlock.
 template <typename ReadBlock>
-ListingResult ExtractListing(const std::string& page, const CompiledPattern& blockPattern,
+ListingResult ExtractListing(const std::string& page, const CompiledPattern& blockHead,
                              std::string_view blockEnd, const std::stop_token& stop, ReadBlock readBlock)
 {
     ListingResult result;
@@ -100,7 +102,7 @@ ListingResult ExtractListing(const std::string& page, const CompiledPattern& blo
         return result;
     }
     result.pageCount = ReadPageCount(whole);
-    MatchesEndingWith blocks(blockPattern, page, blockEnd);
+    LazyBlocks blocks(blockHead, page, blockEnd);
     for (;;) {
         whole.ThrowIfStopped();
         const auto block = blocks.Next();
@@ -116,8 +118,8 @@ ListingResult ExtractListing(const std::string& page, const CompiledPattern& blo
 
 ListingResult ExtractCategoryPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    static const CompiledPattern& block =
-        Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">[\\S\\s]*?</table>");
+    // Blocks: "/\w+/\w+/\w+/\d+/\d+.html\" class=\"ulink\">[\S\s]*?</table>", its lazy tail found as a literal.
+    static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">");
     static const CompiledPattern& fileNumber = Compiled(AtDigitRunStart("\\d+\\."));
     static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/");
     static const CompiledPattern& title = Compiled("\"ulink\">.*?</a>");
@@ -126,7 +128,7 @@ ListingResult ExtractCategoryPage(const std::string& page, const std::string& si
 
     // Only the file number carries over to the next block; a block's own fields never show another film's.
     std::int32_t lastFileNumber = 0;
-    return ExtractListing(page, block, "</table>", stop, [&](const BlockReader& reader) {
+    return ExtractListing(page, blockHead, "</table>", stop, [&](const BlockReader& reader) {
         ListingRow row;
         if (auto number = reader.First(fileNumber)) {
             lastFileNumber = ReadNumber(StripAll(*number, "."), "file number");
@@ -134,13 +136,13 @@ ListingResult ExtractCategoryPage(const std::string& page, const std::string& si
         if (auto found = reader.First(path)) {
             row.link = siteRoot + *found + std::to_string(lastFileNumber) + ".html";
         }
-        if (auto found = reader.FirstOnOneLine(title, "</a>")) {
+        if (auto found = reader.FirstOnOneLine(title, "\"ulink\">", "</a>")) {
             row.title = StripAll(StripAll(*found, "\"ulink\">"), "</a>");
         }
         if (auto found = reader.First(date)) {
             row.date = std::move(*found);
         }
-        if (auto found = reader.FirstOnOneLine(intro, "<")) {
+        if (auto found = reader.FirstOnOneLine(intro, "2\" style=\"padding-left:3px\">", "<")) {
             row.intro = StripAll(StripAll(*found, "<"), "2\" style=\"padding-left:3px\">");
         }
         return row;
@@ -149,24 +151,25 @@ ListingResult ExtractCategoryPage(const std::string& page, const std::string& si
 
 ListingResult ExtractSearchPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    static const CompiledPattern& block = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html'>[\\S\\s]*?</font> ");
+    // Blocks: "/\w+/\w+/\w+/\d+/\d+\.html'>[\S\s]*?</font> ", its lazy tail found as a literal.
+    static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html'>");
     static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html");
     static const CompiledPattern& title = Compiled("'>.*?</a");
     static const CompiledPattern& date = Compiled(AtDigitRunStart("\\d+-\\d+-\\d+"));
     static const CompiledPattern& intro = Compiled("◎.*?<font color='#");
 
-    return ExtractListing(page, block, "</font> ", stop, [&](const BlockReader& reader) {
+    return ExtractListing(page, blockHead, "</font> ", stop, [&](const BlockReader& reader) {
         ListingRow row;
         if (auto found = reader.First(path)) {
             row.link = siteRoot + *found;
         }
-        if (auto found = reader.FirstOnOneLine(title, "</a")) {
+        if (auto found = reader.FirstOnOneLine(title, "'>", "</a")) {
             row.title = StripAll(StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "</a"), "'>");
         }
         if (auto found = reader.First(date)) {
             row.date = std::move(*found);
         }
-        if (auto found = reader.FirstOnOneLine(intro, "<font color='#")) {
+        if (auto found = reader.FirstOnOneLine(intro, "◎", "<font color='#")) {
             row.intro = StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "<font color='#");
         }
         return row;

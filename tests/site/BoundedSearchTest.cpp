@@ -19,9 +19,9 @@ namespace {
 std::vector<std::string> RandomTexts(std::uint32_t seed, std::size_t count)
 {
     const std::vector<std::string> pieces = {
-        "\"ulink\">", "</a>", "</a", "'>", "<", "◎", "<font color='#", "</table>", "x", "片", "1", "-", ".",
+        "\"ulink\">", "</a>", "</a", "'>", "<", "2\" style=\"padding-left:3px\">", "◎", "<font color='#", "</table>", "x", "片", "1", "-", ".",
         "\r", "\n", "\r\n", "\v", "\f", "\u0085", "\u2028", "\u2029", "\xC2\xA0", "\xE2\x80\xA7",
-        "/html/gndy/dyzz/20240101/1.html\" class=\"ulink\">"};
+        "/html/gndy/dyzz/20240101/1.html\" class=\"ulink\">", "/a/b/c/1/2x"};
     std::mt19937 random(seed);
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < count; ++i) {
@@ -46,42 +46,69 @@ std::optional<std::string> Plain(const CompiledPattern& pattern, std::string_vie
 
 TEST(BoundedSearchTest, FirstMatchOnOneLineAgreesWithAPlainSearch)
 {
-    const std::vector<std::pair<const char*, const char*>> patterns = {
-        {"\"ulink\">.*?</a>", "</a>"},
-        {"'>.*?</a", "</a"},
-        {"2\" style=\"padding-left:3px\">.*?<", "<"},
-        {"◎.*?<font color='#", "<font color='#"},
-        {"(?<!\\d)\\d+\\.", "."},
+    struct Case {
+        const char* pattern;
+        const char* first;
+        const char* final;
     };
-    for (const auto& [source, literal] : patterns) {
+    const std::vector<Case> cases = {
+        {"\"ulink\">.*?</a>", "\"ulink\">", "</a>"},
+        {"'>.*?</a", "'>", "</a"},
+        {"2\" style=\"padding-left:3px\">.*?<", "2\" style=\"padding-left:3px\">", "<"},
+        {"◎.*?<font color='#", "◎", "<font color='#"},
+        {"<.*?<", "<", "<"},  // first and final literal alike
+    };
+    for (const auto& [source, first, final] : cases) {
         const CompiledPattern& pattern = Compiled(source);
         for (const std::string& text : RandomTexts(7, 4000)) {
-            const auto bounded = FirstMatchOnOneLine(pattern, text, literal);
+            const auto bounded = FirstMatchOnOneLine(pattern, text, first, final);
             ASSERT_EQ(bounded ? std::optional<std::string>(*bounded) : std::nullopt, Plain(pattern, text))
                 << source << " in \"" << text << "\"";
         }
     }
 }
 
-TEST(BoundedSearchTest, MatchesEndingWithAgreesWithAPlainSearch)
+std::vector<std::string> PlainAll(const CompiledPattern& pattern, const std::string& text)
 {
-    const CompiledPattern& pattern = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">[\\S\\s]*?</table>");
-    for (const std::string& text : RandomTexts(11, 4000)) {
-        std::vector<std::string> plain;
-        for (std::size_t offset = 0;;) {
-            const auto span = pattern.Find(text, offset);
-            if (!span) {
+    std::vector<std::string> matches;
+    for (std::size_t offset = 0;;) {
+        const auto span = pattern.Find(text, offset);
+        if (!span) {
+            return matches;
+        }
+        matches.emplace_back(text.substr(span->start, span->end - span->start));
+        offset = span->end;
+    }
+}
+
+TEST(BoundedSearchTest, SearchesFromTheLastMatchAgreeWithAPlainSearch)
+{
+    const CompiledPattern& pattern = Compiled("<.*?</a");
+    for (const std::string& text : RandomTexts(5, 4000)) {
+        std::vector<std::string> bounded;
+        for (std::size_t from = 0;;) {
+            const auto match = FirstMatchOnOneLine(pattern, text, "<", "</a", from);
+            if (!match) {
                 break;
             }
-            plain.emplace_back(text.substr(span->start, span->end - span->start));
-            offset = span->end;
-        }
-        std::vector<std::string> bounded;
-        MatchesEndingWith matches(pattern, text, "</table>");
-        while (const auto match = matches.Next()) {
             bounded.emplace_back(*match);
+            from = static_cast<std::size_t>(match->data() + match->size() - text.data());
         }
-        ASSERT_EQ(bounded, plain) << text;
+        ASSERT_EQ(bounded, PlainAll(pattern, text)) << text;
+    }
+}
+
+TEST(BoundedSearchTest, LazyBlocksAgreeWithAPlainSearchOfTheWholeBlockPattern)
+{
+    const std::string head = "/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">";
+    const CompiledPattern& whole = Compiled(head + "[\\S\\s]*?</table>");
+    for (const std::string& text : RandomTexts(11, 4000)) {
+        std::vector<std::string> bounded;
+        LazyBlocks blocks(Compiled(head), text, "</table>");
+        while (const auto block = blocks.Next()) {
+            bounded.emplace_back(*block);
+        }
+        ASSERT_EQ(bounded, PlainAll(whole, text)) << text;
     }
 }
 

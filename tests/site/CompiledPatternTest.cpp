@@ -1,5 +1,6 @@
 #include "site/CompiledPattern.h"
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,21 @@ TEST(CompiledPatternTest, Utf8ValidityFollowsThePatternLibrary)
     };
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(IsValidUtf8(text), valid) << text;
+    }
+    // Random bytes around the edges of every range, against the library's own check (the empty pattern matches
+    // any valid subject at once).
+    const std::vector<unsigned char> edges = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                              0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5,
+                                              0xF8, 0xFC, 0xFF};
+    std::mt19937 random(3);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 12, 'a');
+        for (char& c : text) {
+            if (random() % 3 != 0) {
+                c = static_cast<char>(edges[random() % edges.size()]);
+            }
+        }
+        ASSERT_EQ(IsValidUtf8(text), Compiled("").Find(text).has_value()) << ::testing::PrintToString(text);
     }
 }
 
