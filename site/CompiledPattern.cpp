@@ -149,6 +149,12 @@ bool IsValidUtf8(std::string_view text)
             ++at;
             continue;
         }
+        const auto continuation = [&](std::size_t i) { return (bytes[at + i] & 0xC0) == 0x80; };
+        // Chinese text is three-byte forms from E1 to EC: the common case first.
+        if (lead >= 0xE1 && lead <= 0xEC && size - at >= 3 && continuation(1) && continuation(2)) {
+            at += 3;
+            continue;
+        }
         std::size_t length = 0;
         unsigned char low = 0x80;  // the range of the second byte, narrower after some leads
         unsigned char high = 0xBF;
@@ -169,7 +175,7 @@ bool IsValidUtf8(std::string_view text)
             return false;
         }
         for (std::size_t i = 2; i < length; ++i) {
-            if ((bytes[at + i] & 0xC0) != 0x80) {
+            if (!continuation(i)) {
                 return false;
             }
         }
