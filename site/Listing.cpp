@@ -41,26 +41,23 @@ class BlockReader {
 public:
     BlockReader(std::string_view block, const std::stop_token& stop) : block_(block), stop_(stop) {}
 
-    std::optional<std::string> First(const CompiledPattern& pattern) const
+    // Matches are views into the page, which outlives the extraction.
+    std::optional<std::string_view> First(const CompiledPattern& pattern) const
     {
         ThrowIfStopped();
         const auto span = pattern.Find(block_, 0, PCRE2_NO_UTF_CHECK);
         if (!span) {
             return std::nullopt;
         }
-        return std::string(block_.substr(span->start, span->end - span->start));
+        return block_.substr(span->start, span->end - span->start);
     }
 
     // For a pattern whose matches start with firstLiteral, end with finalLiteral and never cross a line.
-    std::optional<std::string> FirstOnOneLine(const CompiledPattern& pattern, std::string_view firstLiteral,
-                                              std::string_view finalLiteral) const
+    std::optional<std::string_view> FirstOnOneLine(const CompiledPattern& pattern, std::string_view firstLiteral,
+                                                   std::string_view finalLiteral) const
     {
         ThrowIfStopped();
-        const auto match = FirstMatchOnOneLine(pattern, block_, firstLiteral, finalLiteral);
-        if (!match) {
-            return std::nullopt;
-        }
-        return std::string(*match);
+        return FirstMatchOnOneLine(pattern, block_, firstLiteral, finalLiteral);
     }
 
     void ThrowIfStopped() const
@@ -134,13 +131,13 @@ ListingResult ExtractCategoryPage(const std::string& page, const std::string& si
             lastFileNumber = ReadNumber(StripAll(*number, "."), "file number");
         }
         if (auto found = reader.First(path)) {
-            row.link = siteRoot + *found + std::to_string(lastFileNumber) + ".html";
+            row.link = siteRoot + std::string(*found) + std::to_string(lastFileNumber) + ".html";
         }
         if (auto found = reader.FirstOnOneLine(title, "\"ulink\">", "</a>")) {
             row.title = StripAll(StripAll(*found, "\"ulink\">"), "</a>");
         }
         if (auto found = reader.First(date)) {
-            row.date = std::move(*found);
+            row.date = *found;
         }
         if (auto found = reader.FirstOnOneLine(intro, "2\" style=\"padding-left:3px\">", "<")) {
             row.intro = StripAll(StripAll(*found, "<"), "2\" style=\"padding-left:3px\">");
@@ -161,13 +158,13 @@ ListingResult ExtractSearchPage(const std::string& page, const std::string& site
     return ExtractListing(page, blockHead, "</font> ", stop, [&](const BlockReader& reader) {
         ListingRow row;
         if (auto found = reader.First(path)) {
-            row.link = siteRoot + *found;
+            row.link = siteRoot + std::string(*found);
         }
         if (auto found = reader.FirstOnOneLine(title, "'>", "</a")) {
             row.title = StripAll(StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "</a"), "'>");
         }
         if (auto found = reader.First(date)) {
-            row.date = std::move(*found);
+            row.date = *found;
         }
         if (auto found = reader.FirstOnOneLine(intro, "◎", "<font color='#")) {
             row.intro = StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "<font color='#");

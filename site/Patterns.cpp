@@ -76,19 +76,19 @@ std::vector<std::string> AllMatches(const std::string& text, const std::string& 
     return matches;
 }
 
-std::string StripAll(const std::string& text, const std::string& literal)
+std::string StripAll(std::string_view text, std::string_view literal)
 {
     if (literal.empty()) {
-        return text;
+        return std::string(text);
     }
     std::string result;
     result.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = text.find(literal); at != std::string::npos; at = text.find(literal, from)) {
+    for (std::size_t at = text.find(literal); at != std::string_view::npos; at = text.find(literal, from)) {
         result.append(text, from, at - from);
         from = at + literal.size();
     }
-    result.append(text, from, std::string::npos);
+    result.append(text, from, std::string_view::npos);
     return result;
 }
 

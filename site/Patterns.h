@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenlix {
@@ -15,6 +16,6 @@ std::optional<std::string> FirstMatch(const std::string& text, const std::string
 std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern);
 
 // text with every occurrence of the literal removed, left to right without overlap.
-std::string StripAll(const std::string& text, const std::string& literal);
+std::string StripAll(std::string_view text, std::string_view literal);
 
 }  // namespace quenlix
