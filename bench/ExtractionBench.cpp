@@ -2,38 +2,18 @@
 // pages at two sizes, whose bytes per second must stay flat.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bench/ExtractionBaseline.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
+#include "tests/support/FixtureFiles.h"
 #include "tests/support/HostilePages.h"
 
 namespace quenlix::bench {
 namespace {
 
 const std::string kRoot = "http://films.test";
-
-// The fixtures are kept with LF line ends; the site sends CR LF.
-std::string Fixture(const std::string& name)
-{
-    std::ifstream file(std::string(QUENLIX_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string crlf;
-    for (char c : text.str()) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    if (crlf.empty()) {
-        throw std::runtime_error("fixture " + name + " not found");
-    }
-    return crlf;
-}
 
 template <typename Extract>
 void Measure(benchmark::State& state, const std::string& page, Extract extract)
@@ -46,17 +26,17 @@ void Measure(benchmark::State& state, const std::string& page, Extract extract)
 
 const std::string& CategoryFixture()
 {
-    static const std::string page = Fixture("category-page.html");
+    static const std::string page = test::ReadFixtureWithCrLf("category-page.html");
     return page;
 }
 const std::string& SearchFixture()
 {
-    static const std::string page = Fixture("search-page.html");
+    static const std::string page = test::ReadFixtureWithCrLf("search-page.html");
     return page;
 }
 const std::string& DetailFixture()
 {
-    static const std::string page = Fixture("detail-page.html");
+    static const std::string page = test::ReadFixtureWithCrLf("detail-page.html");
     return page;
 }
 const std::string& ManyFilms()

@@ -1,39 +1,20 @@
 #include "site/Listing.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stop_token>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "site/Errors.h"
+#include "tests/support/FixtureFiles.h"
 #include "tests/support/HostilePages.h"
 
 namespace quenlix::test {
 namespace {
 
 const std::string kRoot = "http://films.test";
-
-// Fixture files are kept with LF line ends; the site sends CR LF.
-std::string ReadFixtureWithCrLf(const std::string& name)
-{
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string crlf;
-    for (char c : text.str()) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return crlf;
-}
 
 // One film block of a category page, in the site's markup; an empty field leaves its markup out.
 std::string CategoryBlock(const std::string& path, const std::string& title, const std::string& date,
