@@ -20,8 +20,10 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in
 // glibc's CP936 is the Windows flavour of GBK (0x80 is the euro sign).
 constexpr const char* kCodePage936 = "CP936";
 
-// Output written per iconv call once the first size guess is used up.
+// Output written per iconv call: windows of 32 KiB to 256 KiB stay in the cache between being cleared by the
+// string and filled by iconv, and leave the pages of an over-large guess untouched.
 constexpr std::size_t kOutputStep = 32768;
+constexpr std::size_t kLargestWindow = 256 * 1024;
 
 class Converter {
 public:
@@ -49,8 +51,7 @@ public:
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
         while (inLeft > 0) {
-            // The whole guess at first, so the usual page converts in one call into its final place.
-            const std::size_t window = std::max(kOutputStep, expected - std::min(expected, out.size()));
+            const std::size_t window = std::clamp(out.Reserved(), kOutputStep, kLargestWindow);
             char* const start = out.Room(window);
             char* outPtr = start;
             std::size_t outLeft = window;
@@ -175,11 +176,13 @@ std::string Utf8ToCp936(std::string_view utf8)
 
 std::string Cp936ToUtf8(std::string_view bytes)
 {
-    std::string out;
-    if (!CharsetToUtf8(bytes, kCodePage936, out)) {
+    Converter converter("UTF-8", kCodePage936);
+    if (!converter.valid()) {
         return Latin1ToUtf8(bytes);
     }
-    return out;
+    // The code page maps only to characters of the Basic Multilingual Plane outside the surrogates, so its
+    // output needs no second look.
+    return converter.convert(bytes, 1.5, ReplaceOneByte);
 }
 
 std::string Latin1ToUtf8(std::string_view bytes)

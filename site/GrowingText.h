@@ -44,6 +44,9 @@ public:
 
     void Commit(std::size_t count) { written_ += count; }
 
+    // How much can still be written without moving the text.
+    std::size_t Reserved() const { return text_.capacity() - written_; }
+
     std::size_t size() const { return written_; }
 
     std::string Take()
