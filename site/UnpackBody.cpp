@@ -47,6 +47,10 @@ bool LooksCompressed(const std::string& body)
 // Only a guess: the trailer is the sender's word, and bytes after the member make it nonsense.
 std::size_t ExpectedSize(const std::string& body, std::size_t maxInflated)
 {
+    constexpr std::size_t kSmallestMember = 18;  // header, empty deflate data, trailer
+    if (body.size() < kSmallestMember) {
+        return 0;
+    }
     std::size_t announced = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         announced |= std::size_t{static_cast<unsigned char>(body[body.size() - 1 - i])} << (8 * (3 - i));
