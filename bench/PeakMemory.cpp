@@ -1,7 +1,7 @@
 // Peak memory of fetching, unpacking, decoding and extracting one large page. One case a run, so each figure
 // is the peak of a fresh process; the page is built and served by a forked child, outside the figure.
 //   quenlix-peak-memory plain|gzip
-// prints "name | peak | target | ratio" (MiB; ratio = peak / target).
+// prints one row of the benchmark table: | name | peak RSS | target | target RSS | peak / target |
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +87,8 @@ int Run(const Case& c)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-    std::printf("%s | %.1f MiB | %.0f MiB | %.2f\n", c.name, peakMiB, c.targetMiB, peakMiB / c.targetMiB);
+    std::printf("| %s | %.1f MiB peak RSS | target | %.0f MiB | %.2f of the target |\n", c.name, peakMiB, c.targetMiB,
+                peakMiB / c.targetMiB);
     return 0;
 }
 

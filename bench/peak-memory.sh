@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Peak RSS of fetching, unpacking, decoding and extracting one large page, each case in a process of its own.
-# Usage: bash bench/peak-memory.sh [BUILD_DIR]   (default: build/release)
+# Peak RSS of fetching, unpacking, decoding and extracting one large page, each case in a process of its own,
+# as rows of the benchmark table: | figure | value | baseline | baseline value | ratio |, the baseline being the
+# target. Builds what it runs in QUENLIX_BENCH_BUILD_DIR (default build-bench), configured by scripts/bench.sh.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-${QUENLIX_BENCH_BUILD:-$root/build/release}}"
-program="$build/bench/quenlix-peak-memory"
-if [[ ! -x "$program" ]]; then
-  echo "peak-memory.sh: $program is not built" >&2
-  exit 1
+cd "$(dirname "$0")/.."
+build_dir=${QUENLIX_BENCH_BUILD_DIR:-build-bench}
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLIX_BUILD_TESTS=OFF -DQUENLIX_BUILD_GUI=OFF >/dev/null
 fi
-echo "name | peak RSS | target | ratio"
+cmake --build "$build_dir" -j2 --target quenlix-peak-memory >/dev/null
 for mode in plain gzip; do
-  "$program" "$mode"
+  "$build_dir/bench/quenlix-peak-memory" "$mode"
 done
