@@ -231,7 +231,7 @@ bool CharsetToUtf8(std::string_view bytes, const std::string& charset, std::stri
     if (!converter.valid()) {
         return false;
     }
-    // glibc lets some ill-formed sequences through (from UTF-8 itself, and from UCS-4 above U+10FFFF).
+    // Some of glibc's decoders let ill-formed code points through (UCS-4 above U+10FFFF, for one).
     out = ValidUtf8(converter.convert(bytes, 1.5, ReplaceOneByte));
     return true;
 }
