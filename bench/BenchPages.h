@@ -34,10 +34,16 @@ inline std::string Repeated(const std::string& page, std::size_t size)
     return text;
 }
 
-// The category page as the site serves it (code page 936), about size bytes long.
+// The category page as the site serves it, in code page 936.
+inline std::string Cp936CategoryPage()
+{
+    return Utf8ToCp936(FixtureText("category-page.html"));
+}
+
+// The same, repeated to about size bytes.
 inline std::string Cp936CategoryPage(std::size_t size)
 {
-    return Repeated(Utf8ToCp936(FixtureText("category-page.html")), size);
+    return Repeated(Cp936CategoryPage(), size);
 }
 
 inline std::string Utf8CategoryPage(std::size_t size)

@@ -66,7 +66,8 @@ void DecodeByContentType(benchmark::State& state, const std::string& contentType
 
 void DecodeGbkByContentType(benchmark::State& state)
 {
-    DecodeByContentType(state, "text/html; charset=gb2312", Cp936CategoryPage(static_cast<std::size_t>(state.range(0))));
+    const std::string page = Cp936CategoryPage(static_cast<std::size_t>(state.range(0)));
+    DecodeByContentType(state, "text/html; charset=gb2312", page);
 }
 
 void DecodeGbkByContentType_Baseline(benchmark::State& state)

@@ -20,7 +20,7 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
 
 void FetchPage(benchmark::State& state)
 {
-    const LoopbackServer server(HttpOk(Cp936CategoryPage(kSmallPage)));
+    const LoopbackServer server(HttpOk(Cp936CategoryPage()));
     const std::string url = server.url("/html/gndy/dyzz/index.html");
     for (auto _ : state) {
         benchmark::DoNotOptimize(quenlix::FetchPage(url));
@@ -29,7 +29,7 @@ void FetchPage(benchmark::State& state)
 
 void FetchPage_Baseline(benchmark::State& state)
 {
-    const LoopbackServer server(HttpOk(Cp936CategoryPage(kSmallPage)));
+    const LoopbackServer server(HttpOk(Cp936CategoryPage()));
     const std::string url = server.url("/html/gndy/dyzz/index.html");
     curl_global_init(CURL_GLOBAL_DEFAULT);
     for (auto _ : state) {

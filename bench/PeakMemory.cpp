@@ -41,7 +41,7 @@ std::string LargePage(std::size_t size)
     const std::string notes = Utf8ToCp936(
         "<p>◎简　介　一位年轻的船长带着他的船员穿越风暴，寻找传说中的岛屿。途中他们遇见了失落的城市、"
         "古老的地图和一位神秘的老人。这是一部关于勇气、友情与家的电影。</p>\r\n");
-    std::string page = Utf8ToCp936(FixtureText("category-page.html"));
+    std::string page = Cp936CategoryPage();
     page.reserve(size);
     while (page.size() + notes.size() <= size) {
         page += notes;

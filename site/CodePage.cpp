@@ -61,7 +61,8 @@ public:
                 continue;
             }
             // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
-            const std::size_t skip = std::min(inLeft, std::max<std::size_t>(1, onInvalid(std::string_view(in, inLeft), out)));
+            const std::size_t asked = onInvalid(std::string_view(in, inLeft), out);
+            const std::size_t skip = std::min(inLeft, std::max<std::size_t>(1, asked));
             in += skip;
             inLeft -= skip;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
