@@ -45,6 +45,7 @@ public:
     template <typename OnInvalid>
     std::string convert(std::string_view input, double expectedRatio, OnInvalid onInvalid)
     {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // a converter may be reused: start from scratch
         const std::size_t expected = static_cast<std::size_t>(static_cast<double>(input.size()) * expectedRatio) + 16;
         // The extra step leaves room for the final flush without moving the text.
         GrowingText out(expected + kOutputStep, input.size() * 4 + 16);
@@ -79,6 +80,19 @@ public:
 private:
     iconv_t handle_;
 };
+
+// The code page's converters, opened once a thread: opening one costs about as much as converting a short page.
+Converter& Cp936Decoder()
+{
+    thread_local Converter converter("UTF-8", kCodePage936);
+    return converter;
+}
+
+Converter& Cp936Encoder()
+{
+    thread_local Converter converter(kCodePage936, "UTF-8");
+    return converter;
+}
 
 void Append(GrowingText& out, std::string_view text)
 {
@@ -157,7 +171,7 @@ bool IsUtf8Name(std::string_view charset)
 
 std::string Utf8ToCp936(std::string_view utf8)
 {
-    Converter converter(kCodePage936, "UTF-8");
+    Converter& converter = Cp936Encoder();
     if (!converter.valid()) {
         return std::string(utf8.size(), '?');
     }
@@ -177,7 +191,7 @@ std::string Utf8ToCp936(std::string_view utf8)
 
 std::string Cp936ToUtf8(std::string_view bytes)
 {
-    Converter converter("UTF-8", kCodePage936);
+    Converter& converter = Cp936Decoder();
     if (!converter.valid()) {
         return Latin1ToUtf8(bytes);
     }

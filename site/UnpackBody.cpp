@@ -13,6 +13,9 @@ namespace quenlix {
 namespace {
 
 constexpr std::size_t kPieceSize = 32768;
+// Output written per inflate call: zlib copies up to its 32 KiB window out of every call's output, so larger
+// calls copy less; 256 KiB still stays in the cache between being cleared by the string and filled by zlib.
+constexpr std::size_t kLargestWindow = 256 * 1024;
 constexpr int kGzipOrZlibWindowBits = 15 + 32;  // 15-bit window, header detected automatically
 constexpr std::size_t kLargestDeflateRatio = 1032;
 
@@ -79,9 +82,9 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
             offset += length;
         }
         const bool inputExhausted = stream.avail_in == 0 && offset == body.size();
-        char* const piece = result.Room(kPieceSize);
-        stream.next_out = reinterpret_cast<Bytef*>(piece);
-        stream.avail_out = kPieceSize;
+        const std::size_t window = std::clamp(result.Reserved(), kPieceSize, kLargestWindow);
+        stream.next_out = reinterpret_cast<Bytef*>(result.Room(window));
+        stream.avail_out = static_cast<uInt>(window);
         status = inflate(&stream, inputExhausted ? Z_FINISH : Z_NO_FLUSH);
         // Z_BUF_ERROR with Z_FINISH means the stream needs input that will never come: it is truncated.
         if (status != Z_OK && status != Z_STREAM_END) {
@@ -92,7 +95,7 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
                 throw DecompressionError("could not inflate the body: " + inflater.Message());
             }
         }
-        const std::size_t produced = kPieceSize - stream.avail_out;
+        const std::size_t produced = window - stream.avail_out;
         if (produced > maxInflated - result.size()) {
             throw DecompressionError("inflated body larger than " + DescribeSize(maxInflated));
         }
