@@ -1,0 +1,41 @@
+#include "cli/FailureText.h"
+
+#include "site/Errors.h"
+
+namespace quenlix::cli {
+
+std::string OneLine(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+std::string FailureText(const std::exception& error)
+{
+    const auto* fetch = dynamic_cast<const FetchError*>(&error);
+    if (fetch && fetch->statusCode() != 0) {
+        std::string reason = std::to_string(fetch->statusCode());
+        if (!fetch->statusText().empty()) {
+            reason += " " + fetch->statusText();
+        }
+        return OneLine(reason);
+    }
+    return OneLine(error.what());
+}
+
+std::string FailureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return FailureText(caught);
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace quenlix::cli
