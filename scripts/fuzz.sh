@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds every fuzz/*Fuzz.cpp with clang (libFuzzer, ASan, UBSan) and runs each for SECONDS (default 60), starting
-# from its committed seeds in fuzz/corpus/<target>/. Fails on any crash, leak, time-out or failed property; the
-# input that did it is kept in <build>/artifacts/.
+# Builds every fuzz/<Name>Fuzz.cpp with clang (libFuzzer, ASan, UBSan) and runs each for SECONDS (default 60),
+# starting from its committed seeds in fuzz/corpus/<Name>/. Fails on any crash, leak, time-out or failed
+# property; the input that did it is kept in <build>/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +17,7 @@ mkdir -p "$build_dir/artifacts"
 failed=()
 for source in fuzz/*Fuzz.cpp; do
   name=$(basename "$source" .cpp)
-  seeds=fuzz/corpus/$name
+  seeds=fuzz/corpus/${name%Fuzz}
   # New inputs go to a scratch corpus: the committed seeds stay small.
   work=$build_dir/corpus/$name
   mkdir -p "$seeds" "$work"
