@@ -8,6 +8,7 @@ namespace quenlix::demo {
 struct Options {
     int port = 8936;                       // 0 picks a free port
     std::string announcedVersion = "1.1.0.0";
+    std::string logPath;                   // empty: no request log
     bool help = false;
 };
 
