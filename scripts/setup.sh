@@ -12,6 +12,7 @@ packages=(
   fonts-wqy-microhei
   appstream
   xvfb xauth
+  openbox xdotool xclip python3
 )
 
 missing=()

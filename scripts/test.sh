@@ -10,7 +10,8 @@ jobs=$(nproc)
 build_dir=${QUENLIX_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIX_BUILD_TESTS=ON
 cmake --build "$build_dir" -j"$jobs"
-# Window tests draw on Qt's offscreen platform: no display needed.
+# Window tests draw on Qt's offscreen platform: no display needed. The desktop test starts its own virtual
+# display and the demo site on 127.0.0.1:8936, so that port must be free; it runs alone.
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" --timeout 600
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -345,6 +347,29 @@ TEST(DemoSite, VersionPageAnnouncesTheChosenVersion)
     }
 }
 
+TEST(DemoSite, LogsEveryRequestAsSentOneLineEach)
+{
+    const auto logPath = std::filesystem::temp_directory_path() / ("demo-site-log-" + std::to_string(::getpid()));
+    std::filesystem::remove(logPath);
+    {
+        DemoSiteProcess site({"--log", logPath.string()});
+        FetchText(site.root() + "/version.html");
+        FetchPage(SearchUrl("星", site.root()));
+        EXPECT_EQ(StatusOfFailedFetch(site.root() + "/html/nowhere.html"), 404);
+        EXPECT_EQ(site.stop(), 0);
+    }
+    std::ifstream file(logPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    std::filesystem::remove(logPath);
+    // The keyword stays as the client encoded it (GBK, percent-escaped), so a reader can tell what was sent.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GET /version.html 200",
+                                               "GET /plus/search.php?kwtype=0&keyword=%D0%C7 200",
+                                               "GET /html/nowhere.html 404"}));
+}
+
 TEST(DemoSite, RefusesBadArgumentsAndATakenPort)
 {
     DemoSiteProcess running;
@@ -354,7 +379,8 @@ TEST(DemoSite, RefusesBadArgumentsAndATakenPort)
     EXPECT_NE(takenMessage.find("cannot listen"), std::string::npos) << takenMessage;
 
     for (const auto& args : std::vector<std::vector<std::string>>{{"--port", "http"}, {"--port", "70000"},
-                                                                  {"--port"}, {"--colour"}}) {
+                                                                  {"--port"}, {"--colour"},
+                                                                  {"--log", "/nonexistent/folder/site.log"}}) {
         EXPECT_EQ(DemoSiteProcess::RunToEnd(args).first, 2) << args.back();
     }
     EXPECT_EQ(DemoSiteProcess::RunToEnd({"--help"}).first, 0);
