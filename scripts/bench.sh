@@ -56,7 +56,7 @@ for b in runs:
     base = by_name.get(baseline_name(name))
     if base:
         ratio = seconds(base) / seconds(b)
-        print(f"| {name} | {time_text(seconds(b))} | {base['name']} | {time_text(seconds(base))} | {ratio:.1f}x faster |")
+        print(f"| {name} | {time_text(seconds(b))} | {base['name']} | {time_text(seconds(base))} | {ratio:.2f}x the speed |")
         continue
     sizes = [r for r in runs if r["name"].partition("/")[0] == head and r["name"].partition("/")[2].isdigit()]
     if arg.isdigit() and len(sizes) > 1 and "bytes_per_second" in b:
