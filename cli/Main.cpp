@@ -10,6 +10,7 @@
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
+#include "site/OutsideText.h"
 #include "site/Patterns.h"
 
 namespace quenlix::cli {
@@ -31,19 +32,15 @@ std::string Fetch(const std::string& url)
                 reason += " " + error.statusText();
             }
         }
-        throw FetchError("fetching " + url + " failed: " + reason, error.statusCode(), error.statusText());
+        throw FetchError(error.kind(), "fetching " + url + " failed: " + reason, error.statusCode(), error.statusText());
     }
 }
 
-// Errors are reported on one line, whatever a lower layer put into its message.
-std::string OneLine(std::string text)
+// Errors are reported on one short line, whatever a lower layer or the site put into the message.
+std::string OneLine(const std::string& text)
 {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return text;
+    constexpr std::size_t kLongestMessage = 1000;  // room for an address given on the command line
+    return CleanOutsideText(text, kLongestMessage);
 }
 
 std::string FormatListing(const ListingResult& listing, bool json)

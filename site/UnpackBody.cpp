@@ -76,7 +76,7 @@ std::string UnpackBody(const std::string& body, std::size_t maxInflated)
         }
         const std::size_t produced = kPieceSize - stream.avail_out;
         if (produced > maxInflated - result.size()) {
-            throw DecompressionError("inflated body larger than " + DescribeSize(maxInflated));
+            throw InflatedTooLarge("inflated body larger than " + DescribeSize(maxInflated));
         }
         result.append(piece, produced);
     }

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -185,6 +186,9 @@ void TForm1::buildControls()
     Timer1->setInterval(1000);
     Timer1->setSingleShot(true);
 
+    scEsc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    scEsc->setObjectName(Q("scEsc"));
+
     // Only user actions on the category box start a load: a pick from the list or a typed change.
     connect(cbb1, &QComboBox::activated, this, [this] {
         categoryTyped_ = false;
@@ -211,6 +215,9 @@ void TForm1::buildControls()
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(scEsc, &QShortcut::activated, this, &TForm1::scEscActivated);
+    // Enter in the category box would pick the typed item a second time: only picks and typing load a list.
+    cbb1->lineEdit()->installEventFilter(this);
 }
 
 void TForm1::arrangeTabOrder()
@@ -312,6 +319,11 @@ void TForm1::Timer1Timer()
     endProgram();  // also when the window was already hidden
 }
 
+void TForm1::scEscActivated()
+{
+    host_.cancelBrowsingJobs();
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     endProgram();
@@ -332,6 +344,10 @@ void TForm1::endProgram()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched->parent() == cbb1) {  // the category box's line edit
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
     if (watched == Edit2 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         int step = 0;
@@ -378,7 +394,15 @@ void TForm1::onWindowThread(std::function<void()> fn)
 
 void TForm1::status(const std::string& text)
 {
-    onWindowThread([this, text] { Label2->setText(Q(text)); });
+    onWindowThread([this, text] { showStatus(Q(text)); });
+}
+
+void TForm1::showStatus(const QString& text)
+{
+    // The status line is narrow: a text that does not fit ends in "…" and is shown whole as the tooltip.
+    const QString shown = Label2->fontMetrics().elidedText(text, Qt::ElideRight, Label2->contentsRect().width());
+    Label2->setText(shown);
+    Label2->setToolTip(shown == text ? QString() : text);
 }
 
 std::string TForm1::categoryText()
