@@ -119,6 +119,11 @@ void TForm1::buildControls()
     cbb1->setEditable(true);
     cbb1->setInsertPolicy(QComboBox::NoInsert);
     cbb1->setCompleter(nullptr);  // one typed key, one text change
+    // Enter, or focus leaving the box, would make the box pick the item its typed text names and load that list
+    // a second time (or, at start, load a list nobody asked for). Picks from the list and typing are the only
+    // triggers.
+    disconnect(cbb1->lineEdit(), &QLineEdit::returnPressed, cbb1, nullptr);
+    disconnect(cbb1->lineEdit(), &QLineEdit::editingFinished, cbb1, nullptr);
     cbb1->setMaxVisibleItems(11);
     for (int i = 0; i <= 10; ++i) {
         cbb1->addItem(Q(CategoryPaths[static_cast<std::size_t>(i)].item));
@@ -216,8 +221,6 @@ void TForm1::buildControls()
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(scEsc, &QShortcut::activated, this, &TForm1::scEscActivated);
-    // Enter in the category box would pick the typed item a second time: only picks and typing load a list.
-    cbb1->lineEdit()->installEventFilter(this);
 }
 
 void TForm1::arrangeTabOrder()
@@ -344,10 +347,6 @@ void TForm1::endProgram()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->parent() == cbb1) {  // the category box's line edit
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Return || key == Qt::Key_Enter;
-    }
     if (watched == Edit2 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         int step = 0;
