@@ -27,7 +27,6 @@ cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 
   -DQUENLIX_SANITIZE_ADDRESS=ON "${launcher[@]}"
 cmake --build "$asan_dir" -j"$jobs" --target quenlix_tests
 ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
-LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" --timeout 600
 
