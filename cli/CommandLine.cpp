@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "site/Addresses.h"
+#include "site/DetailLinksBatch.h"
 
 namespace quenlix::cli {
 namespace {
+
+constexpr int kMaxJobs = static_cast<int>(kMaxDetailFetches);
 
 int ParseCategoryIndex(const std::string& text)
 {
@@ -40,6 +43,18 @@ std::string CheckSiteRoot(std::string root)
     return root;
 }
 
+int ParseJobs(std::string_view text)
+{
+    int jobs = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, jobs);
+    if (text.empty() || error != std::errc() || stop != end || jobs < 1 || jobs > kMaxJobs) {
+        throw UsageError("--jobs needs a number from 1 to " + std::to_string(kMaxJobs) + ", not \"" +
+                         std::string(text) + "\"");
+    }
+    return jobs;
+}
+
 void ExpectWords(const std::vector<std::string>& words, std::size_t least, std::size_t most, const char* form)
 {
     const std::size_t given = words.size() - 1;
@@ -55,6 +70,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
     CommandLine line;
     line.siteRoot = SiteRoot;
     bool help = false;
+    bool version = false;
+    bool jobsGiven = false;
     bool optionsEnded = false;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
@@ -66,8 +83,21 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
+        } else if (arg == "--version") {
+            version = true;
         } else if (arg == "--json") {
             line.json = true;
+        } else if (arg == "--links") {
+            line.withLinks = true;
+        } else if (arg == "--jobs") {
+            if (i + 1 >= argc) {
+                throw UsageError("--jobs needs a number from 1 to " + std::to_string(kMaxJobs));
+            }
+            line.jobs = ParseJobs(argv[++i]);
+            jobsGiven = true;
+        } else if (arg.starts_with("--jobs=")) {
+            line.jobs = ParseJobs(arg.substr(7));
+            jobsGiven = true;
         } else if (arg == "--site") {
             if (i + 1 >= argc) {
                 throw UsageError("--site needs a root address such as http://127.0.0.1:8936");
@@ -81,6 +111,10 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
     }
     if (help) {
         line.command = Command::Help;
+        return line;
+    }
+    if (version) {
+        line.command = Command::Version;
         return line;
     }
     if (words.empty()) {
@@ -97,14 +131,14 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
         line.command = Command::Links;
         line.url = words[1];
     } else if (name == "list") {
-        ExpectWords(words, 1, 2, "[--site ROOT] [--json] list INDEX [PAGE]");
+        ExpectWords(words, 1, 2, "[--site ROOT] [--json] [--links [--jobs N]] list INDEX [PAGE]");
         line.command = Command::List;
         line.categoryIndex = ParseCategoryIndex(words[1]);
         if (words.size() > 2) {
             line.page = CheckPage(words[2]);
         }
     } else if (name == "search") {
-        ExpectWords(words, 1, 1, "[--site ROOT] [--json] search KEYWORD");
+        ExpectWords(words, 1, 1, "[--site ROOT] [--json] [--links [--jobs N]] search KEYWORD");
         line.command = Command::Search;
         line.keyword = words[1];
         if (line.keyword.empty()) {
@@ -116,6 +150,12 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
     if (line.json && line.command != Command::List && line.command != Command::Search) {
         throw UsageError("--json applies to list and search only");
     }
+    if (line.withLinks && line.command != Command::List && line.command != Command::Search) {
+        throw UsageError("--links applies to list and search only");
+    }
+    if (jobsGiven && !line.withLinks) {
+        throw UsageError("--jobs applies with --links only");
+    }
     return line;
 }
 
@@ -124,11 +164,11 @@ const char* UsageText()
     return R"(quenlix-cli: the film site client on the command line. Output is UTF-8.
 
 Usage:
-  quenlix-cli [--site ROOT] [--json] list INDEX [PAGE]
+  quenlix-cli [--site ROOT] [--json] [--links [--jobs N]] list INDEX [PAGE]
       The films on page PAGE (default 1) of category INDEX:
         0 最新电影  1 国内电影  2 欧美电影  3 日韩电影  4 华语电视  5 日韩电视
         6 欧美电视  7 综艺节目  8 动漫资源  9 游戏下载  10 1024电影  -1 the same list as 0
-  quenlix-cli [--site ROOT] [--json] search KEYWORD
+  quenlix-cli [--site ROOT] [--json] [--links [--jobs N]] search KEYWORD
       The films the site's search finds for KEYWORD.
   quenlix-cli links URL
       The ftp download addresses on the detail page at URL, one a line.
@@ -136,17 +176,27 @@ Usage:
       The page at URL, decoded from code page 936.
   quenlix-cli --help
       This text.
+  quenlix-cli --version
+      The program's name and version, such as "quenlix-cli 1.1.0.0".
 
 Output of list and search: a line "pages: N" ("pages: -" when the page names no count), then one line
-a film: title, date, intro and detail page address, separated by tabs.
+a film: title, date, intro and detail page address, separated by tabs. With --links, each film's line is
+followed by its ftp addresses in page order, one a line, each indented by two spaces; a film whose detail
+page could not be read gets one line "  error: WHY" instead.
 
 Options (before or after the command and its arguments; "--" ends them):
   --site ROOT   use ROOT (such as http://127.0.0.1:8936) instead of the configured site root
   --json        print list and search results as one JSON object:
                 {"pageCount": N or null, "rows": [{"title", "date", "intro", "link" (or null)}]}
+                with --links each row also has "addresses": ["ftp://...", ...] or "error": "WHY"
+  --links       list and search: also fetch every film's detail page and give its ftp addresses; a
+                counter on standard error shows the progress when that is a terminal
+  --jobs N      with --links: fetch at most N detail pages at once, 1 to 8 (default 4)
   -h, --help    print this text
+  --version     print the version
 
-Exit status: 0 done, 1 the fetch or the page failed (one line on standard error), 2 bad usage.
+Exit status: 0 done, 1 the fetch or the page failed (one line on standard error; with --links, every row
+is still printed when some detail pages failed), 2 bad usage.
 )";
 }
 

@@ -12,12 +12,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Page, List, Search, Links };
+enum class Command { Help, Version, Page, List, Search, Links };
 
 struct CommandLine {
     Command command = Command::Help;
     std::string siteRoot;   // the configured root unless --site names another
     bool json = false;
+    bool withLinks = false; // list, search: --links
+    int jobs = 4;           // detail pages fetched at once with --links
     std::string url;        // page, links
     int categoryIndex = 0;  // list
     std::string page = "1"; // list

@@ -4,26 +4,44 @@
 
 namespace quenlix::cli {
 
-std::string FormatListingPlain(const ListingResult& listing)
+std::string FormatListingPlain(const ListingResult& listing, std::span<const RowAddresses> addresses)
 {
     std::string out = "pages: " + (listing.pageCount ? std::to_string(*listing.pageCount) : std::string("-")) + "\n";
-    for (const ListingRow& row : listing.rows) {
+    for (std::size_t i = 0; i < listing.rows.size(); ++i) {
+        const ListingRow& row = listing.rows[i];
         out += row.title + '\t' + row.date + '\t' + row.intro + '\t' + row.link.value_or("") + '\n';
+        if (i < addresses.size()) {
+            if (addresses[i].error) {
+                out += "  error: " + *addresses[i].error + '\n';
+            }
+            for (const std::string& address : addresses[i].addresses) {
+                out += "  " + address + '\n';
+            }
+        }
     }
     return out;
 }
 
-std::string FormatListingJson(const ListingResult& listing)
+std::string FormatListingJson(const ListingResult& listing, std::span<const RowAddresses> addresses)
 {
     // ordered_json keeps the keys in the documented order.
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const ListingRow& row : listing.rows) {
-        rows.push_back({
+    for (std::size_t i = 0; i < listing.rows.size(); ++i) {
+        const ListingRow& row = listing.rows[i];
+        nlohmann::ordered_json object = {
             {"title", row.title},
             {"date", row.date},
             {"intro", row.intro},
             {"link", row.link ? nlohmann::ordered_json(*row.link) : nlohmann::ordered_json(nullptr)},
-        });
+        };
+        if (i < addresses.size()) {
+            if (addresses[i].error) {
+                object["error"] = *addresses[i].error;
+            } else {
+                object["addresses"] = addresses[i].addresses;
+            }
+        }
+        rows.push_back(std::move(object));
     }
     nlohmann::ordered_json object;
     object["pageCount"] = listing.pageCount ? nlohmann::ordered_json(*listing.pageCount) : nlohmann::ordered_json(nullptr);

@@ -1,16 +1,21 @@
 // How quenlix-cli prints a listing: tab-separated lines for people and pipes, or one JSON object.
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "cli/RowAddresses.h"
 #include "site/Listing.h"
 
 namespace quenlix::cli {
 
-// "pages: N" (or "pages: -"), then title, date, intro and link a line, separated by tabs.
-std::string FormatListingPlain(const ListingResult& listing);
+// "pages: N" (or "pages: -"), then title, date, intro and link a line, separated by tabs. With addresses
+// (one entry a row, from --links), each film's line is followed by its addresses, one a line, each indented
+// by two spaces, or by one line "  error: WHY".
+std::string FormatListingPlain(const ListingResult& listing, std::span<const RowAddresses> addresses = {});
 
-// {"pageCount": N or null, "rows": [{"title", "date", "intro", "link" or null}]} and a line end.
-std::string FormatListingJson(const ListingResult& listing);
+// {"pageCount": N or null, "rows": [{"title", "date", "intro", "link" or null}]} and a line end. With
+// addresses, each row also has "addresses": [...] or, when its page failed, "error": "WHY".
+std::string FormatListingJson(const ListingResult& listing, std::span<const RowAddresses> addresses = {});
 
 }  // namespace quenlix::cli

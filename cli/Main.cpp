@@ -4,14 +4,16 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "cli/FailureText.h"
 #include "cli/ListingOutput.h"
+#include "cli/RowAddresses.h"
 #include "site/Addresses.h"
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
-#include "site/OutsideText.h"
 #include "site/Patterns.h"
+#include "startup/OwnVersion.h"
 
 namespace quenlix::cli {
 namespace {
@@ -25,47 +27,48 @@ std::string Fetch(const std::string& url)
     try {
         return FetchPage(url);
     } catch (const FetchError& error) {
-        std::string reason = error.what();
-        if (error.statusCode() != 0) {
-            reason = std::to_string(error.statusCode());
-            if (!error.statusText().empty()) {
-                reason += " " + error.statusText();
-            }
-        }
-        throw FetchError(error.kind(), "fetching " + url + " failed: " + reason, error.statusCode(), error.statusText());
+        throw FetchError(error.kind(), "fetching " + url + " failed: " + FailureText(error), error.statusCode(),
+                         error.statusText());
     }
 }
 
-// Errors are reported on one short line, whatever a lower layer or the site put into the message.
-std::string OneLine(const std::string& text)
+// What the command prints on standard output, and whether every part of it succeeded.
+struct Output {
+    std::string text;
+    std::size_t failedFilms = 0;  // --links: films whose addresses could not be had
+};
+
+Output FormatListing(const ListingResult& listing, const CommandLine& line)
 {
-    constexpr std::size_t kLongestMessage = 1000;  // room for an address given on the command line
-    return CleanOutsideText(text, kLongestMessage);
+    if (!line.withLinks) {
+        return {line.json ? FormatListingJson(listing) : FormatListingPlain(listing)};
+    }
+    const std::vector<RowAddresses> addresses = FetchRowAddresses(listing, static_cast<std::size_t>(line.jobs));
+    Output output{line.json ? FormatListingJson(listing, addresses) : FormatListingPlain(listing, addresses)};
+    for (const RowAddresses& row : addresses) {
+        output.failedFilms += row.error ? 1 : 0;
+    }
+    return output;
 }
 
-std::string FormatListing(const ListingResult& listing, bool json)
-{
-    return json ? FormatListingJson(listing) : FormatListingPlain(listing);
-}
-
-// What the command prints on standard output.
-std::string Run(const CommandLine& line)
+Output Run(const CommandLine& line)
 {
     switch (line.command) {
     case Command::Help:
-        return UsageText();
+        return {UsageText()};
+    case Command::Version:
+        return {"quenlix-cli " + GetOwnVersion() + "\n"};
     case Command::Page:
-        return Fetch(line.url);
+        return {Fetch(line.url)};
     case Command::Links:
         // The clipboard's CR LF line ends become plain LF on a terminal or in a pipe.
-        return StripAll(ExtractFtpLinks(Fetch(line.url)), "\r");
+        return {StripAll(ExtractFtpLinks(Fetch(line.url)), "\r")};
     case Command::List: {
         const std::string prefix = line.siteRoot + std::string(CategoryPathFor(line.categoryIndex));
-        return FormatListing(ExtractCategoryPage(Fetch(ListPageUrl(prefix, line.page)), line.siteRoot), line.json);
+        return FormatListing(ExtractCategoryPage(Fetch(ListPageUrl(prefix, line.page)), line.siteRoot), line);
     }
     case Command::Search:
-        return FormatListing(ExtractSearchPage(Fetch(SearchUrl(line.keyword, line.siteRoot)), line.siteRoot),
-                             line.json);
+        return FormatListing(ExtractSearchPage(Fetch(SearchUrl(line.keyword, line.siteRoot)), line.siteRoot), line);
     }
     return {};
 }
@@ -73,10 +76,15 @@ std::string Run(const CommandLine& line)
 int Main(int argc, const char* const argv[])
 {
     try {
-        const std::string output = Run(ParseCommandLine(argc, argv));
-        std::cout << output << std::flush;
+        const Output output = Run(ParseCommandLine(argc, argv));
+        std::cout << output.text << std::flush;
         if (!std::cout) {
             std::cerr << "quenlix-cli: could not write the output\n";
+            return kFailed;
+        }
+        if (output.failedFilms > 0) {
+            std::cerr << "quenlix-cli: the download addresses of " << output.failedFilms
+                      << (output.failedFilms == 1 ? " film" : " films") << " could not be read\n";
             return kFailed;
         }
         return 0;

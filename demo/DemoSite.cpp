@@ -54,8 +54,8 @@ std::span<const Film* const> PageSlice(const Films& films, int page)
 
 }  // namespace
 
-DemoSite::DemoSite(Catalogue catalogue, std::string announcedVersion)
-    : catalogue_(std::move(catalogue)), announcedVersion_(std::move(announcedVersion))
+DemoSite::DemoSite(Catalogue catalogue, std::string announcedVersion, bool quirks)
+    : catalogue_(std::move(catalogue)), announcedVersion_(std::move(announcedVersion)), quirks_(quirks)
 {
 }
 
@@ -98,8 +98,8 @@ Reply DemoSite::listPage(const FilmList& list, int page) const
     if (page > pageCount) {
         return NotFound();
     }
-    Reply reply = Page(RenderListPage(list, PageSlice(films, page), page, pageCount, films.size()));
-    // The real-world case the client must cope with: gzip although it asked for "identity".
+    Reply reply = Page(RenderListPage(list, PageSlice(films, page), page, pageCount, films.size(), quirks_));
+    // How the site speaks, so not a quirk: gzip although the client asked for "identity".
     reply.gzipUnasked = page % 3 == 0;
     return reply;
 }

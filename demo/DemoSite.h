@@ -21,7 +21,8 @@ using QueryParams = std::multimap<std::string, std::string>;
 
 class DemoSite {
 public:
-    DemoSite(Catalogue catalogue, std::string announcedVersion);
+    // quirks: list pages show the real site's oddities (see RenderListPage); gzip unasked comes either way.
+    DemoSite(Catalogue catalogue, std::string announcedVersion, bool quirks = false);
 
     // The answer to a GET of path (without the query).
     Reply answer(std::string_view path, const QueryParams& params) const;
@@ -33,6 +34,7 @@ private:
 
     Catalogue catalogue_;
     std::string announcedVersion_;
+    bool quirks_;
 };
 
 }  // namespace quenlix::demo

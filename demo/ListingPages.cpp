@@ -59,25 +59,31 @@ int PageCountFor(std::size_t films)
 }
 
 std::string RenderListPage(const FilmList& list, std::span<const Film* const> films, int page, int pageCount,
-                           std::size_t total)
+                           std::size_t total, bool quirks)
 {
+    // The category anchor stands outside the client's film block, whose start is the detail page path.
+    const std::string categoryAnchor =
+        quirks ? "<a href=\"" + std::string(list.detailDir) + "index.html\" class=\"ulink\">[" + EscapeHtml(list.name) +
+                     "]</a>&nbsp;"
+               : std::string();
     PageMarkup html(std::string(list.name) + " - 第" + std::to_string(page) + "页 - Quenlix演示片库");
     html.line("<div class=\"box\">")
         .line("<h2>" + EscapeHtml(list.name) + "</h2>")
         .line("<div class=\"films\">");
     for (const Film* film : films) {
-        const std::string title = EscapeHtml(film->title);
+        const std::string anchor =
+            categoryAnchor + "<a href=\"" + DetailPath(*film) + "\" class=\"ulink\">" + EscapeHtml(film->title);
         html.line("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" class=\"film\">")
             .line("<tr>")
             .line("<td width=\"4%\" align=\"center\"><img src=\"/img/dot.gif\" alt=\"\" /></td>");
-        if (film->titleBreak) {
+        if (quirks && film->titleBreak) {
             // The closing tag on its own line: the client's title pattern stops at line ends.
-            html.line("<td><a href=\"" + DetailPath(*film) + "\" class=\"ulink\">" + title).line("</a></td>");
+            html.line("<td>" + anchor).line("</a></td>");
         } else {
-            html.line("<td><a href=\"" + DetailPath(*film) + "\" class=\"ulink\">" + title + "</a></td>");
+            html.line("<td>" + anchor + "</a></td>");
         }
         html.line("</tr>");
-        if (!film->noDate) {
+        if (!(quirks && film->noDate)) {
             html.line("<tr>")
                 .line("<td></td>")
                 .line("<td><font color=\"#7A7A7A\">更新：" + film->date + "</font></td>")

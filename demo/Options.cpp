@@ -37,6 +37,8 @@ Options ParseOptions(int argc, char** argv)
             options.port = ParsePort(value());
         } else if (arg == "--announce") {
             options.announcedVersion = value();
+        } else if (arg == "--quirks") {
+            options.quirks = true;
         } else {
             throw std::invalid_argument("unknown option \"" + std::string(arg) + "\"");
         }
@@ -46,7 +48,7 @@ Options ParseOptions(int argc, char** argv)
 
 std::string UsageText()
 {
-    return "Usage: quenlix-demo-site [--port N] [--announce VERSION]\n"
+    return "Usage: quenlix-demo-site [--port N] [--announce VERSION] [--quirks]\n"
            "\n"
            "Serves Quenlix's demo film site on http://127.0.0.1:N (default 8936) in code page 936.\n"
            "\n"
@@ -54,6 +56,8 @@ std::string UsageText()
            "                      \"listening on http://127.0.0.1:PORT\".\n"
            "  --announce VERSION  version the maker's page announces (default 1.1.0.0); any other\n"
            "                      version than the program's own makes it report itself outdated.\n"
+           "  --quirks            list pages with the real site's oddities: a title broken over two\n"
+           "                      lines, a film without a date, a category anchor before a film's.\n"
            "  --help              show this text.\n"
            "\n"
            "Stops on SIGINT or SIGTERM.\n";

@@ -8,6 +8,7 @@ namespace quenlix::demo {
 struct Options {
     int port = 8936;                       // 0 picks a free port
     std::string announcedVersion = "1.1.0.0";
+    bool quirks = false;                   // list pages with the real site's oddities
     bool help = false;
 };
 

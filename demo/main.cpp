@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const DemoSite site(Catalogue::Parse(EmbeddedCatalogueText()), options.announcedVersion);
+    const DemoSite site(Catalogue::Parse(EmbeddedCatalogueText()), options.announcedVersion, options.quirks);
 
     // Stop signals are taken by one waiting thread, never by a handler, so the server is stopped from
     // ordinary code. Blocking them first makes every thread started later inherit the mask.

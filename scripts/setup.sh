@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-wqy-microhei
+  appstream
   xvfb xauth
 )
 

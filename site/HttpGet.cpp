@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "site/Errors.h"
+#include "site/GrowingText.h"
 #include "site/LimitText.h"
 #include "site/OutsideText.h"
 
@@ -92,6 +93,7 @@ Address ParseAddress(const std::string& url)
 
 // What the callbacks learn while the transfer runs; all of it on the fetching thread.
 struct Transfer {
+    CURL* easy = nullptr;
     std::size_t maxBody = 0;
     std::string body;
     bool overCap = false;
@@ -153,6 +155,15 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
         transfer.overCap = true;
         return 0;  // makes curl abort the transfer
     }
+    if (transfer.body.empty()) {
+        // The announced length sizes the body at once; a false one costs at most the cap.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0) {
+            transfer.body.reserve(std::min(static_cast<std::size_t>(announced), transfer.maxBody));
+        }
+    }
+    GrowWithin(transfer.body, transfer.body.size() + length, transfer.maxBody);
     transfer.body.append(data, length);
     return length;
 }
@@ -287,6 +298,7 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
     }
     CURL* easy = easyHandle.get();
     Transfer transfer;
+    transfer.easy = easy;
     transfer.maxBody = limits.maxBody;
     char errorText[CURL_ERROR_SIZE] = {};
 

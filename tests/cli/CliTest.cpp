@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "QuenlixBuildConfig.h"
 #include "site/CodePage.h"
-#include "tests/support/FixtureServer.h"
+#include "tests/support/ConcurrencyGate.h"
+#include "tests/support/SitePages.h"
 
 extern char** environ;
 
@@ -40,8 +44,26 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-// Runs the real quenlix-cli with the given arguments, its output caught in files.
-CliRun RunCli(const std::vector<std::string>& args)
+// Everything a terminal's master side has to give; the program has ended, so the reading stops at the end.
+std::string DrainTerminal(int master)
+{
+    std::string text;
+    char buffer[4096];
+    for (pollfd fd{master, POLLIN, 0}; poll(&fd, 1, 200) > 0;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+enum class ErrTo { File, Terminal };
+
+// Runs the real quenlix-cli with the given arguments, its output caught in files (standard error on a
+// pseudo-terminal when asked).
+CliRun RunCli(const std::vector<std::string>& args, ErrTo errTo = ErrTo::File)
 {
     char folderTemplate[] = "/tmp/quenlix-cli-test-XXXXXX";
     const std::filesystem::path folder = mkdtemp(folderTemplate);
@@ -52,7 +74,18 @@ CliRun RunCli(const std::vector<std::string>& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int master = -1;
+    if (errTo == ErrTo::Terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ptsname(master), O_RDWR | O_NOCTTY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
 
     std::vector<char*> argv;
     std::string program = QUENLIX_CLI_PATH;
@@ -72,14 +105,17 @@ CliRun RunCli(const std::vector<std::string>& args)
         waitpid(pid, &status, 0);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.out = ReadFile(outPath);
-        run.err = ReadFile(errPath);
+        run.err = master >= 0 ? DrainTerminal(master) : ReadFile(errPath);
+    }
+    if (master >= 0) {
+        close(master);
     }
     std::filesystem::remove_all(folder);
     return run;
 }
 
 // Fixture pages are kept as UTF-8 with LF line ends; the site sends code page 936 with CR LF.
-std::string SitePage(const std::string& name)
+std::string FixtureFile(const std::string& name)
 {
     const auto utf8 = ReadFile(std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name);
     std::string crlf;
@@ -100,7 +136,7 @@ std::size_t LineCount(const std::string& text)
 TEST(CliTest, ListAsJsonWithOptionsOnBothSides)
 {
     FixtureServer site;
-    site.on("/html/gndy/dyzz/list_23_1.html", ScriptedResponse::Ok(SitePage("category-page.html")));
+    site.on("/html/gndy/dyzz/list_23_1.html", ScriptedResponse::Ok(FixtureFile("category-page.html")));
 
     const CliRun run = RunCli({"--site", site.root(), "list", "0", "1", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -120,7 +156,7 @@ TEST(CliTest, ListAsJsonWithOptionsOnBothSides)
 TEST(CliTest, ListPlainLinesAndTheDefaultPage)
 {
     FixtureServer site;
-    site.on("/html/game/list_19_1.html", ScriptedResponse::Ok(SitePage("category-page.html")));
+    site.on("/html/game/list_19_1.html", ScriptedResponse::Ok(FixtureFile("category-page.html")));
     // Category -1 is the same list as 0; this page names no page count.
     site.on("/html/gndy/dyzz/list_23_2.html",
             ScriptedResponse::Ok(Utf8ToCp936("<a href=\"/html/gndy/dyzz/20240105/7.html\" class=\"ulink\">片名</a></table>")));
@@ -141,7 +177,7 @@ TEST(CliTest, ListPlainLinesAndTheDefaultPage)
 TEST(CliTest, SearchSendsTheKeywordInCodePage936)
 {
     FixtureServer site;
-    site.on("/plus/search.php?kwtype=0&keyword=%BA%A3%B8%DB", ScriptedResponse::Ok(SitePage("search-page.html")));
+    site.on("/plus/search.php?kwtype=0&keyword=%BA%A3%B8%DB", ScriptedResponse::Ok(FixtureFile("search-page.html")));
 
     const CliRun run = RunCli({"search", "--json", "海港", "--site", site.root()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -162,7 +198,7 @@ TEST(CliTest, SearchSendsTheKeywordInCodePage936)
 TEST(CliTest, LinksAndPage)
 {
     FixtureServer site;
-    site.on("/html/gndy/dyzz/20240317/64388.html", ScriptedResponse::Ok(SitePage("detail-page.html")));
+    site.on("/html/gndy/dyzz/20240317/64388.html", ScriptedResponse::Ok(FixtureFile("detail-page.html")));
 
     const CliRun links = RunCli({"links", site.url("/html/gndy/dyzz/20240317/64388.html")});
     ASSERT_EQ(links.exitCode, 0) << links.err;
@@ -173,7 +209,7 @@ TEST(CliTest, LinksAndPage)
 
     const CliRun page = RunCli({"page", site.url("/html/gndy/dyzz/20240317/64388.html")});
     ASSERT_EQ(page.exitCode, 0) << page.err;
-    EXPECT_EQ(page.out, Cp936ToUtf8(SitePage("detail-page.html")));
+    EXPECT_EQ(page.out, Cp936ToUtf8(FixtureFile("detail-page.html")));
     EXPECT_THAT(page.out, HasSubstr("<title>2024年动作《海港往事》BD粤语中字_"));
 }
 
@@ -235,6 +271,13 @@ TEST(CliTest, BadUsageExitsTwo)
         {"--site", "", "list", "0"},
         {"--bogus", "list", "0"},
         {"--json", "links", "http://127.0.0.1:1/"},
+        {"--links", "links", "http://127.0.0.1:1/"},
+        {"--links", "page", "http://127.0.0.1:1/"},
+        {"--jobs", "2", "list", "0"},
+        {"--links", "--jobs", "0", "list", "0"},
+        {"--links", "--jobs", "9", "list", "0"},
+        {"--links", "--jobs=x", "list", "0"},
+        {"--links", "list", "0", "--jobs"},
     };
     for (const auto& args : cases) {
         const CliRun run = RunCli(args);
@@ -251,10 +294,131 @@ TEST(CliTest, HelpDescribesEveryCommand)
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* word : {"list INDEX [PAGE]", "search KEYWORD", "links URL", "page URL", "--site ROOT", "--json"}) {
+        for (const char* word : {"list INDEX [PAGE]", "search KEYWORD", "links URL", "page URL", "--site ROOT", "--json",
+                                 "--links", "--jobs N", "--version", "\"addresses\""}) {
             EXPECT_THAT(run.out, HasSubstr(word));
         }
     }
+}
+
+TEST(CliTest, VersionIsTheOneStampedIntoTheProgram)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"list", "0", "--version"}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::string("quenlix-cli ") + build::kVersionText + "\n");
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(std::string(build::kVersionText), "1.1.0.0");
+}
+
+// A category page of three films: the first with addresses (one twice), the second's page missing, the
+// third's a damaged gzip body.
+struct LinksSite {
+    FixtureServer server;
+    std::vector<Film> films = {
+        {"甲片", "2024-01-01", "甲的简介", 1},
+        {"乙片", "2024-01-02", "乙的简介", 2},
+        {"丙片", "2024-01-03", "丙的简介", 3},
+    };
+    LinksSite()
+    {
+        server.on("/html/gndy/dyzz/list_23_1.html", SitePage(CategoryPage(films, 1)));
+        server.on(DetailPath(films[0]), SitePage(DetailPage({"ftp://h/2.mkv", "ftp://h/1 甲.mkv", "ftp://h/2.mkv"})));
+        server.on(DetailPath(films[1]), ScriptedResponse::Status(404, "Not Found"));
+        server.on(DetailPath(films[2]), ScriptedResponse::Ok("\x1F\x8B\x08 damaged"));
+    }
+};
+
+TEST(CliTest, LinksGiveEveryRowItsAddressesOrItsErrorAndThenExitOne)
+{
+    LinksSite site;
+    const CliRun json = RunCli({"--site", site.server.root(), "list", "0", "--links", "--json"});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_THAT(json.err, HasSubstr("2 films"));
+    EXPECT_EQ(LineCount(json.err), 1u) << json.err;
+    const auto rows = nlohmann::json::parse(json.out).at("rows");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["title"], "甲片");
+    EXPECT_EQ(rows[0]["addresses"], nlohmann::json({"ftp://h/2.mkv", "ftp://h/1 甲.mkv", "ftp://h/2.mkv"}));
+    EXPECT_FALSE(rows[0].contains("error"));
+    EXPECT_EQ(rows[1]["error"], "404 Not Found");
+    EXPECT_FALSE(rows[1].contains("addresses"));
+    EXPECT_FALSE(rows[2]["error"].get<std::string>().empty());
+    EXPECT_EQ(rows[2]["link"], site.server.url(DetailPath(site.films[2])));
+
+    const CliRun plain = RunCli({"--site", site.server.root(), "--links", "list", "0"});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_THAT(plain.out, StartsWith("pages: 1\n"
+                                      "甲片\t2024-01-01\t甲的简介\t" + site.server.url(DetailPath(site.films[0])) + "\n"
+                                      "  ftp://h/2.mkv\n  ftp://h/1 甲.mkv\n  ftp://h/2.mkv\n"
+                                      "乙片\t2024-01-02\t乙的简介\t" + site.server.url(DetailPath(site.films[1])) + "\n"
+                                      "  error: 404 Not Found\n"
+                                      "丙片\t"));
+    EXPECT_EQ(LineCount(plain.out), 9u) << plain.out;
+}
+
+TEST(CliTest, SearchWithLinksSucceedsWhenEveryPageGivesAddresses)
+{
+    FixtureServer site;
+    const std::vector<Film> films = {{"海港一", "2024-02-01", "一", 11}, {"海港二", "2024-02-02", "二", 12}};
+    site.on("/plus/search.php?kwtype=0&keyword=%BA%A3%B8%DB", SitePage(SearchPage(films, 1)));
+    site.on(DetailPath(films[0]), SitePage(DetailPage({"ftp://h/11.mkv"})));
+    site.on(DetailPath(films[1]), SitePage(DetailPage({})));  // no address is not a failure
+
+    const CliRun run = RunCli({"--site", site.root(), "--json", "--links", "search", "海港"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto rows = nlohmann::json::parse(run.out).at("rows");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["addresses"], nlohmann::json({"ftp://h/11.mkv"}));
+    EXPECT_EQ(rows[1]["addresses"], nlohmann::json::array());
+}
+
+TEST(CliTest, JobsBoundsTheDetailPagesFetchedAtOnce)
+{
+    struct Case {
+        std::vector<std::string> jobs;
+        std::size_t peak;
+    };
+    for (const Case& c : {Case{{}, 4}, Case{{"--jobs", "2"}, 2}, Case{{"--jobs=8"}, 8}}) {
+        SCOPED_TRACE(c.peak);
+        FixtureServer site;
+        std::vector<Film> films;
+        for (int i = 0; i < 2 * static_cast<int>(c.peak); ++i) {
+            films.push_back({"片" + std::to_string(i), "2024-01-01", "简介", 100 + i});
+        }
+        site.on("/html/gndy/dyzz/list_23_1.html", SitePage(CategoryPage(films, 1)));
+        ConcurrencyGate gate(c.peak);
+        site.onAny([&](const std::string&) {
+            gate.pass();
+            return SitePage(DetailPage({"ftp://h/a.mkv"}));
+        });
+        std::vector<std::string> args = {"--site", site.root(), "--links", "list", "0"};
+        args.insert(args.end(), c.jobs.begin(), c.jobs.end());
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(gate.peak(), c.peak);
+    }
+}
+
+TEST(CliTest, ProgressShowsOnATerminalOnlyAndIsClearedAtTheEnd)
+{
+    LinksSite site;
+    site.server.on(DetailPath(site.films[1]), SitePage(DetailPage({"ftp://h/b.mkv"})));
+    site.server.on(DetailPath(site.films[2]), SitePage(DetailPage({"ftp://h/c.mkv"})));
+    const std::vector<std::string> args = {"--site", site.server.root(), "--links", "list", "0"};
+
+    const CliRun terminal = RunCli(args, ErrTo::Terminal);
+    EXPECT_EQ(terminal.exitCode, 0);
+    EXPECT_THAT(terminal.err, HasSubstr("\rdetail pages: 0/3"));
+    EXPECT_THAT(terminal.err, HasSubstr("\rdetail pages: 3/3"));
+    EXPECT_THAT(terminal.err, ::testing::EndsWith("\r\x1b[K"));
+
+    const CliRun file = RunCli(args);
+    EXPECT_EQ(file.exitCode, 0);
+    EXPECT_EQ(file.err, "");
+    EXPECT_EQ(file.out.substr(file.out.find('\n') + 1), terminal.out.substr(terminal.out.find('\n') + 1));
 }
 
 }  // namespace

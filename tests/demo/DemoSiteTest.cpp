@@ -26,10 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The demo site as a child process. The destructor stops it.
+// The demo site as a child process, by default with the real site's oddities. The destructor stops it.
 class DemoSiteProcess {
 public:
-    explicit DemoSiteProcess(std::vector<std::string> args = {})
+    explicit DemoSiteProcess(std::vector<std::string> args = {"--quirks"})
     {
         args.insert(args.begin(), {QUENLIX_DEMO_SITE_PATH, "--port", "0"});
         start(args);
@@ -202,16 +202,58 @@ TEST(DemoSite, SomeRowsMakeTheClientCarryTheTitleOrDateOver)
     EXPECT_NE(page.rows[16].intro, page.rows[15].intro);
 }
 
-TEST(DemoSite, EveryThirdListPageComesGzippedUnaskedAndDecodes)
+TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
 {
-    DemoSiteProcess site;
-    const std::string bytes = FetchBytes(ListUrl(site, kLatestList, 3));
-    ASSERT_GE(bytes.size(), 3u);
-    EXPECT_EQ(bytes.substr(0, 3), std::string("\x1F\x8B\x08", 3));
-    const ListingResult page = ListPage(site, kLatestList, 3);
-    EXPECT_EQ(page.rows.size(), 25u);
-    EXPECT_TRUE(page.pageCount.has_value());
-    EXPECT_NE(FetchBytes(ListUrl(site, kLatestList, 2)).substr(0, 2), std::string("\x1F\x8B", 2));
+    struct Case {
+        std::vector<std::string> args;
+        bool odd;
+    };
+    for (const Case& c : {Case{{}, false}, Case{{"--quirks"}, true}}) {
+        SCOPED_TRACE(c.odd ? "--quirks" : "default");
+        DemoSiteProcess site(c.args);
+        std::size_t repeatedTitles = 0;
+        std::size_t undatedFilms = 0;
+        std::set<std::string_view> seen;
+        for (const auto& category : CategoryPaths) {
+            if (!seen.insert(category.path).second) {
+                continue;
+            }
+            const int pageCount = ListPage(site, category.path, 1).pageCount.value_or(1);
+            for (int page = 1; page <= pageCount; ++page) {
+                const std::string html = FetchPage(ListUrl(site, category.path, page));
+                const ListingResult listing = ExtractCategoryPage(html, site.root());
+                for (std::size_t i = 1; i < listing.rows.size(); ++i) {
+                    repeatedTitles += listing.rows[i].title == listing.rows[i - 1].title ? 1 : 0;
+                }
+                // A film without its date line shows the previous film's date in the window.
+                std::size_t dateLines = 0;
+                for (std::size_t at = html.find("更新："); at != std::string::npos; at = html.find("更新：", at + 1)) {
+                    ++dateLines;
+                }
+                undatedFilms += listing.rows.size() - dateLines;
+            }
+        }
+        EXPECT_EQ(repeatedTitles > 0, c.odd) << repeatedTitles;
+        EXPECT_EQ(undatedFilms > 0, c.odd) << undatedFilms;
+        const std::string latest = FetchPage(ListUrl(site, kLatestList, 1));
+        EXPECT_EQ(latest.find("index.html\" class=\"ulink\">[") != std::string::npos, c.odd)
+            << "a category anchor before each film's";
+        EXPECT_EQ(ExtractCategoryPage(latest, site.root()).rows.size(), 25u);
+    }
+}
+
+TEST(DemoSite, EveryThirdListPageComesGzippedUnaskedAndDecodesWithOrWithoutQuirks)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--quirks"}}) {
+        DemoSiteProcess site(args);
+        const std::string bytes = FetchBytes(ListUrl(site, kLatestList, 3));
+        ASSERT_GE(bytes.size(), 3u);
+        EXPECT_EQ(bytes.substr(0, 3), std::string("\x1F\x8B\x08", 3));
+        const ListingResult page = ListPage(site, kLatestList, 3);
+        EXPECT_EQ(page.rows.size(), 25u);
+        EXPECT_TRUE(page.pageCount.has_value());
+        EXPECT_NE(FetchBytes(ListUrl(site, kLatestList, 2)).substr(0, 2), std::string("\x1F\x8B", 2));
+    }
 }
 
 TEST(DemoSite, SearchMatchesTitlesByTheirGbkKeywordAndMarksNothingElse)
