@@ -97,7 +97,7 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
         }
         const std::size_t produced = window - stream.avail_out;
         if (produced > maxInflated - result.size()) {
-            throw DecompressionError("inflated body larger than " + DescribeSize(maxInflated));
+            throw InflatedTooLarge("inflated body larger than " + DescribeSize(maxInflated));
         }
         result.Commit(produced);
     }

@@ -22,6 +22,7 @@ import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 import urllib.parse
 import zlib
@@ -58,6 +59,34 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 
 class StepFailed(Exception):
     pass
+
+
+class SilentSite:
+    """Takes the demo site's place on its port: accepts every connection and never answers, as a site that has
+    stopped responding does."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", PORT))
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return  # closed
+            self.held.append(connection)
+
+    def close(self):
+        # shutdown wakes the thread blocked in accept; a bare close would leave the port listening under it.
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.listener.close()
+        for connection in self.held:
+            connection.close()
 
 
 def die_with_parent():
@@ -235,16 +264,17 @@ class Desktop:
 
     def start_site(self, *options):
         """Starts the demo site with these further options; its log lines follow those of any earlier run."""
+        out = os.path.join(self.work, "site.out")
+        earlier = open(out).read().count("listening on") if os.path.exists(out) else 0  # the output file grows
         self.site = self.spawn("site", [self.args.demo_site, "--port", str(PORT), "--log", self.site_log,
                                         *options])
-        out = os.path.join(self.work, "site.out")
 
         def started():
             if self.site.poll() is not None:
                 raise StepFailed(f"port {PORT} is taken: the demo site could not listen on 127.0.0.1:{PORT} "
                                  f"(see what holds it: ss -ltnp 'sport = :{PORT}'). Its output: "
                                  f"{open(out).read().strip()}")
-            return "listening on" in open(out).read()
+            return open(out).read().count("listening on") > earlier
 
         self.wait_until(f"demo site listening on 127.0.0.1:{PORT}", started)
 
@@ -461,6 +491,41 @@ def offline_start(desktop):
         raise StepFailed(f"Quenlix ended with status {status}")
 
 
+def escape_cancels_a_stalled_load(desktop):
+    desktop.wait_for_browsing()
+    desktop.stop_site()
+    silent = SilentSite()
+    try:
+        desktop.click(SPINNER_RIGHT_ARROW)  # page 3 of the list, from a site that never answers
+        desktop.wait_until("browsing controls disabled while the page loads", desktop.browsing_enabled,
+                           lambda enabled: not enabled)
+        desktop.key("Escape")
+        desktop.wait_until("browsing controls back within 2 s of Esc", desktop.browsing_enabled, timeout=2)
+        if not silent.held:
+            raise StepFailed("Quenlix never connected to the silent site")
+    finally:
+        silent.close()
+        desktop.start_site()
+
+
+def terminate_while_loading(desktop):
+    desktop.start_quenlix()
+    desktop.main_window()
+    desktop.wait_for_browsing()
+    desktop.stop_site()
+    silent = SilentSite()
+    try:
+        desktop.click(SPINNER_RIGHT_ARROW)
+        desktop.wait_until("a load under way", desktop.browsing_enabled, lambda enabled: not enabled)
+        desktop.app.send_signal(signal.SIGTERM)  # what a desktop session sends at logout
+        status = desktop.wait_for_exit(limit=1)
+        if status != 0:
+            raise StepFailed(f"Quenlix ended with status {status} on SIGTERM")
+    finally:
+        silent.close()
+        desktop.start_site()
+
+
 # In order: each step starts from where the one before left the window. Steps that need a running window go
 # before close_through_window_manager; offline_start stops the demo site and goes last.
 STEPS = [
@@ -468,8 +533,10 @@ STEPS = [
     pick_category_with_keyboard,
     turn_page,
     copy_first_film_links,
+    escape_cancels_a_stalled_load,
     search,
     close_through_window_manager,
+    terminate_while_loading,
     offline_start,
 ]
 

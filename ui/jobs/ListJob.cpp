@@ -6,6 +6,7 @@
 #include "site/Listing.h"
 #include "ui/jobs/SharedState.h"
 #include "ui/jobs/ShowListing.h"
+#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -32,10 +33,10 @@ void ListJob(const Data& record, JobContext& job)
         surface.setBrowsingEnabled(true);
         surface.status(status_text::ListDone(surface.categoryText()));
     } catch (const Cancelled&) {
-        // The program is ending; the window is no longer ours to touch.
+        // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::ListFailed(surface.categoryText(), error.what()));
+        surface.status(status_text::ListFailed(surface.categoryText(), FailureReason(error)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "site/Fetch.h"
 #include "site/Listing.h"
 #include "ui/jobs/ShowListing.h"
+#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -25,10 +26,10 @@ void SearchJob(const Data& record, JobContext& job)
         surface.setBrowsingEnabled(true);
         surface.status(status_text::kSearchDone);
     } catch (const Cancelled&) {
-        // The program is ending; the window is no longer ours to touch.
+        // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::SearchFailed(error.what()));
+        surface.status(status_text::SearchFailed(FailureReason(error)));
     }
 }
 

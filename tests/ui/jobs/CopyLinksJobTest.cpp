@@ -59,9 +59,7 @@ TEST_F(CopyLinksJobTest, NoRowOrNoDetailPageOnlySaysSo)
 TEST_F(CopyLinksJobTest, RowWithoutASlotIsReportedNotFatal)
 {
     RunCopy(25);
-    const std::vector<std::string> calls = surface_.calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_THAT(calls[0], StartsWith("status 分析下载地址失败："));
+    EXPECT_THAT(surface_.calls(), ElementsAre("status 该影片没有下载地址页"));
 }
 
 TEST_F(CopyLinksJobTest, PageWithoutAddressLeavesClipboardAlone)
