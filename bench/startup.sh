@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Start-up cost of the main window against a blank Qt 6 window of the same size, in the same run:
 # the median time from launch to the first painted frame, and the median PSS once the window shows what it is
-# for (the main window: its first listing, served by the demo site). Prints "name | figure | baseline | ratio".
+# for (the main window: its first listing, served by the demo site). Prints rows of the benchmark table,
+# | figure | value | baseline | baseline value | ratio |; the targets are 1.5x the time and 1.4x the PSS.
 # Runs on Qt's offscreen platform and, where xvfb-run is installed, on X (xcb) in a virtual display; setting
 # QT_QPA_PLATFORM runs that platform only (xcb then needs a display).
-# QUENLIX_BUILD_DIR picks the build folder (default build); STARTUP_RUNS the runs of each program (default 15).
+# The window needs a build with the window in it, so this builds in QUENLIX_BENCH_BUILD_DIR (default
+# build-bench) plus "-window"; STARTUP_RUNS sets the launches of each program (default 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=${QUENLIX_BUILD_DIR:-build}
+build_dir=${QUENLIX_BENCH_BUILD_DIR:-build-bench}-window
 runs=${STARTUP_RUNS:-15}
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then
   QT_QPA_PLATFORM=offscreen bash "$0"
@@ -19,9 +21,9 @@ if [ -z "${QT_QPA_PLATFORM:-}" ]; then
 fi
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLIX_BUILD_TESTS=OFF -DQUENLIX_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build_dir" -j"$(nproc)" --target blank-window-startup quenlix-window-startup quenlix-demo-site \
+cmake --build "$build_dir" -j2 --target blank-window-startup quenlix-window-startup quenlix-demo-site \
   >/dev/null
 blank=$(find "$build_dir" -type f -name blank-window-startup -perm -u+x | head -n1)
 window=$(find "$build_dir" -type f -name quenlix-window-startup -perm -u+x | head -n1)
@@ -72,6 +74,8 @@ median() {  # column $1 of file $2
 
 awk -v t="$(median 1 "$work/window")" -v tb="$(median 1 "$work/blank")" \
     -v m="$(median 2 "$work/window")" -v mb="$(median 2 "$work/blank")" -v platform="$QT_QPA_PLATFORM" 'BEGIN {
-  printf "startup: first paint, ms (%s) | %.1f | %.1f | %.2f\n", platform, t / 1000, tb / 1000, t / tb
-  printf "startup: PSS with a listing, MiB (%s) | %.1f | %.1f | %.2f\n", platform, m / 1024, mb / 1024, m / mb
+  printf "| window start to first paint (%s) | %.1f ms | blank Qt 6 window | %.1f ms | %.2fx the time |\n",
+    platform, t / 1000, tb / 1000, t / tb
+  printf "| window PSS with a listing (%s) | %.1f MiB | blank Qt 6 window | %.1f MiB | %.2fx the memory |\n",
+    platform, m / 1024, mb / 1024, m / mb
 }'

@@ -1,17 +1,14 @@
 #include "cli/FailureText.h"
 
 #include "site/Errors.h"
+#include "site/OutsideText.h"
 
 namespace quenlix::cli {
 
-std::string OneLine(std::string text)
+std::string OneLine(const std::string& text)
 {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return text;
+    constexpr std::size_t kLongestMessage = 1000;  // room for an address given on the command line
+    return CleanOutsideText(text, kLongestMessage);
 }
 
 std::string FailureText(const std::exception& error)

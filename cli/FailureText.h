@@ -10,7 +10,7 @@ namespace quenlix::cli {
 std::string FailureText(const std::exception& error);
 std::string FailureText(const std::exception_ptr& error);
 
-// The text with every line break turned into a space.
-std::string OneLine(std::string text);
+// The text on one short line: line breaks and other control characters replaced, cut to 1000 characters.
+std::string OneLine(const std::string& text);
 
 }  // namespace quenlix::cli

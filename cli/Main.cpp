@@ -27,7 +27,8 @@ std::string Fetch(const std::string& url)
     try {
         return FetchPage(url);
     } catch (const FetchError& error) {
-        throw FetchError("fetching " + url + " failed: " + FailureText(error), error.statusCode(), error.statusText());
+        throw FetchError(error.kind(), "fetching " + url + " failed: " + FailureText(error), error.statusCode(),
+                         error.statusText());
     }
 }
 

@@ -16,8 +16,8 @@ inline constexpr std::size_t kFilmsPerPage = 25;
 int PageCountFor(std::size_t films);
 
 // One page of a category list (UTF-8 HTML). With quirks, the page has the real site's oddities: films flagged
-// titleBreak or noDate are written the way that makes the client carry the previous row's title or date over,
-// and every film's anchor follows an anchor to its category. Without, every row reads clean.
+// titleBreak or noDate are written so that the client finds no title or no date for them, and every film's
+// anchor follows an anchor to its category. Without, every row reads clean.
 std::string RenderListPage(const FilmList& list, std::span<const Film* const> films, int page, int pageCount,
                            std::size_t total, bool quirks);
 

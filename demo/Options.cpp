@@ -39,6 +39,8 @@ Options ParseOptions(int argc, char** argv)
             options.announcedVersion = value();
         } else if (arg == "--quirks") {
             options.quirks = true;
+        } else if (arg == "--log") {
+            options.logPath = value();
         } else {
             throw std::invalid_argument("unknown option \"" + std::string(arg) + "\"");
         }
@@ -48,7 +50,7 @@ Options ParseOptions(int argc, char** argv)
 
 std::string UsageText()
 {
-    return "Usage: quenlix-demo-site [--port N] [--announce VERSION] [--quirks]\n"
+    return "Usage: quenlix-demo-site [--port N] [--announce VERSION] [--quirks] [--log FILE]\n"
            "\n"
            "Serves Quenlix's demo film site on http://127.0.0.1:N (default 8936) in code page 936.\n"
            "\n"
@@ -58,6 +60,7 @@ std::string UsageText()
            "                      version than the program's own makes it report itself outdated.\n"
            "  --quirks            list pages with the real site's oddities: a title broken over two\n"
            "                      lines, a film without a date, a category anchor before a film's.\n"
+           "  --log FILE          append one line a request to FILE: method, target as sent, status.\n"
            "  --help              show this text.\n"
            "\n"
            "Stops on SIGINT or SIGTERM.\n";

@@ -9,6 +9,7 @@ struct Options {
     int port = 8936;                       // 0 picks a free port
     std::string announcedVersion = "1.1.0.0";
     bool quirks = false;                   // list pages with the real site's oddities
+    std::string logPath;                   // empty: no request log
     bool help = false;
 };
 

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -56,6 +58,17 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Requests are served on several threads; one lock keeps their log lines whole.
+    std::ofstream log;
+    std::mutex logLock;
+    if (!options.logPath.empty()) {
+        log.open(options.logPath, std::ios::app);
+        if (!log) {
+            std::cerr << "quenlix-demo-site: cannot write the log \"" << options.logPath << "\"\n";
+            return 2;
+        }
+    }
+
     const DemoSite site(Catalogue::Parse(EmbeddedCatalogueText()), options.announcedVersion, options.quirks);
 
     // Stop signals are taken by one waiting thread, never by a handler, so the server is stopped from
@@ -76,6 +89,14 @@ int main(int argc, char** argv)
     server.Get(".*", [&site](const httplib::Request& request, httplib::Response& response) {
         Serve(site, request, response);
     });
+    if (log.is_open()) {
+        // The target as sent, so an encoded query shows as the client encoded it. Flushed at once: the log is
+        // read while the site runs.
+        server.set_logger([&log, &logLock](const httplib::Request& request, const httplib::Response& response) {
+            const std::lock_guard<std::mutex> hold(logLock);
+            log << request.method << ' ' << request.target << ' ' << response.status << std::endl;
+        });
+    }
 
     const int port = options.port == 0 ? server.bind_to_any_port(kHost)
                      : server.bind_to_port(kHost, options.port) ? options.port

@@ -4,14 +4,15 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache clang libclang-rt-14-dev
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev
-  libgtest-dev libgmock-dev googletest
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-wqy-microhei qt6-translations-l10n
   appstream
   xvfb xauth
+  openbox xdotool xclip python3
 )
 
 missing=()

@@ -3,8 +3,13 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <utility>
+
+#include "site/GrowingText.h"
 
 namespace quenlix {
 
@@ -14,6 +19,11 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in
 
 // glibc's CP936 is the Windows flavour of GBK (0x80 is the euro sign).
 constexpr const char* kCodePage936 = "CP936";
+
+// Output written per iconv call: windows of 32 KiB to 256 KiB stay in the cache between being cleared by the
+// string and filled by iconv, and leave the pages of an over-large guess untouched.
+constexpr std::size_t kOutputStep = 32768;
+constexpr std::size_t kLargestWindow = 256 * 1024;
 
 class Converter {
 public:
@@ -29,41 +39,66 @@ public:
 
     bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts all of input, calling onInvalid(remaining input) whenever iconv stops at a sequence it cannot
-    // convert; onInvalid appends a substitute to out and returns how many input bytes to skip (at least 1).
+    // Converts all of input into an output sized from it (expectedRatio output bytes per input byte), calling
+    // onInvalid(remaining input, output) whenever iconv stops at a sequence it cannot convert; onInvalid appends
+    // a substitute and returns how many input bytes to skip (at least 1).
     template <typename OnInvalid>
-    std::string convert(std::string_view input, OnInvalid onInvalid)
+    std::string convert(std::string_view input, double expectedRatio, OnInvalid onInvalid)
     {
-        std::string out;
-        out.reserve(input.size() * 3 / 2 + 16);
-        char buffer[4096];
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // a converter may be reused: start from scratch
+        const std::size_t expected = static_cast<std::size_t>(static_cast<double>(input.size()) * expectedRatio) + 16;
+        // The extra step leaves room for the final flush without moving the text.
+        GrowingText out(expected + kOutputStep, input.size() * 4 + 16);
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
         while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
+            const std::size_t window = std::clamp(out.Reserved(), kOutputStep, kLargestWindow);
+            char* const start = out.Room(window);
+            char* outPtr = start;
+            std::size_t outLeft = window;
             const std::size_t result = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            out.Commit(static_cast<std::size_t>(outPtr - start));
             if (result != static_cast<std::size_t>(-1) || errno == E2BIG) {
                 continue;
             }
             // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
-            const std::size_t skip = std::min(inLeft, std::max<std::size_t>(1, onInvalid(std::string_view(in, inLeft), out)));
+            const std::size_t asked = onInvalid(std::string_view(in, inLeft), out);
+            const std::size_t skip = std::min(inLeft, std::max<std::size_t>(1, asked));
             in += skip;
             inLeft -= skip;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
         }
         // Flush any final shift sequence of stateful encodings.
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
+        char* const start = out.Room(kOutputStep);
+        char* outPtr = start;
+        std::size_t outLeft = kOutputStep;
         iconv(handle_, nullptr, nullptr, &outPtr, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        return out;
+        out.Commit(static_cast<std::size_t>(outPtr - start));
+        return out.Take();
     }
 
 private:
     iconv_t handle_;
 };
+
+// The code page's converters, opened once a thread: opening one costs about as much as converting a short page.
+Converter& Cp936Decoder()
+{
+    thread_local Converter converter("UTF-8", kCodePage936);
+    return converter;
+}
+
+Converter& Cp936Encoder()
+{
+    thread_local Converter converter(kCodePage936, "UTF-8");
+    return converter;
+}
+
+void Append(GrowingText& out, std::string_view text)
+{
+    std::memcpy(out.Room(text.size()), text.data(), text.size());
+    out.Commit(text.size());
+}
 
 // Length of the UTF-8 sequence a lead byte announces; 1 for a byte that cannot lead one.
 std::size_t Utf8SequenceLength(unsigned char lead)
@@ -74,24 +109,75 @@ std::size_t Utf8SequenceLength(unsigned char lead)
     return 1;
 }
 
-// Decoding failure policy: one U+FFFD per invalid byte, so the text after it survives.
-std::size_t ReplaceOneByte(std::string_view, std::string& out)
+// Length of the well-formed UTF-8 sequence at the start of text, 0 when none starts there: no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+std::size_t WellFormedLength(std::string_view text)
 {
-    out += kReplacementCharacter;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    const std::size_t length = Utf8SequenceLength(lead);
+    if (length == 1 || text.size() < length) return 0;
+    // The second byte's range is narrower after the leads that could start an invalid code point.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;       // overlong
+    else if (lead == 0xED) high = 0x9F;  // surrogates
+    else if (lead == 0xF0) low = 0x90;  // overlong
+    else if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+// Where the first byte that does not start a well-formed sequence is; text.size() when there is none.
+std::size_t FirstInvalid(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Eight ASCII bytes at a time: most of a page is markup.
+        std::uint64_t word;
+        while (text.size() - at >= sizeof word) {
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0) break;
+            at += sizeof word;
+        }
+        if (at == text.size()) break;
+        const std::size_t length = WellFormedLength(text.substr(at));
+        if (length == 0) return at;
+        at += length;
+    }
+    return text.size();
+}
+
+// Decoding failure policy: one U+FFFD per invalid byte, so the text after it survives.
+std::size_t ReplaceOneByte(std::string_view, GrowingText& out)
+{
+    Append(out, kReplacementCharacter);
     return 1;
+}
+
+bool IsUtf8Name(std::string_view charset)
+{
+    std::string lower(charset);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "utf-8" || lower == "utf8";
 }
 
 }  // namespace
 
 std::string Utf8ToCp936(std::string_view utf8)
 {
-    Converter converter(kCodePage936, "UTF-8");
+    Converter& converter = Cp936Encoder();
     if (!converter.valid()) {
         return std::string(utf8.size(), '?');
     }
-    return converter.convert(utf8, [](std::string_view rest, std::string& out) {
+    return converter.convert(utf8, 1.0, [](std::string_view rest, GrowingText& out) {
         // The code page's default character, as the platform's converter substitutes it.
-        out += '?';
+        Append(out, "?");
         const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(rest.front()));
         for (std::size_t i = 1; i < length; ++i) {
             // A malformed sequence gives up its first byte only.
@@ -105,35 +191,63 @@ std::string Utf8ToCp936(std::string_view utf8)
 
 std::string Cp936ToUtf8(std::string_view bytes)
 {
-    std::string out;
-    if (!CharsetToUtf8(bytes, kCodePage936, out)) {
+    Converter& converter = Cp936Decoder();
+    if (!converter.valid()) {
         return Latin1ToUtf8(bytes);
     }
-    return out;
+    // The code page maps only to characters of the Basic Multilingual Plane outside the surrogates, so its
+    // output needs no second look.
+    return converter.convert(bytes, 1.5, ReplaceOneByte);
 }
 
 std::string Latin1ToUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    const std::size_t high = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    std::string out(bytes.size() + high, '\0');
+    char* at = out.data();
     for (unsigned char byte : bytes) {
         if (byte < 0x80) {
-            out += static_cast<char>(byte);
+            *at++ = static_cast<char>(byte);
         } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
+            *at++ = static_cast<char>(0xC0 | (byte >> 6));
+            *at++ = static_cast<char>(0x80 | (byte & 0x3F));
         }
     }
     return out;
 }
 
+std::string ValidUtf8(std::string text)
+{
+    std::size_t at = FirstInvalid(text);
+    if (at == text.size()) {
+        return text;
+    }
+    GrowingText out(text.size() + text.size() / 8 + 16, text.size() * 3 + 16);
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        Append(out, rest.substr(0, at));
+        if (at == rest.size()) break;
+        Append(out, kReplacementCharacter);
+        rest.remove_prefix(at + 1);
+        at = FirstInvalid(rest);
+    }
+    return out.Take();
+}
+
 bool CharsetToUtf8(std::string_view bytes, const std::string& charset, std::string& out)
 {
+    if (IsUtf8Name(charset)) {
+        // Checking is all there is to do, and cheaper than a conversion.
+        out = ValidUtf8(std::string(bytes));
+        return true;
+    }
     Converter converter("UTF-8", charset.c_str());
     if (!converter.valid()) {
         return false;
     }
-    out = converter.convert(bytes, ReplaceOneByte);
+    // Some of glibc's decoders let ill-formed code points through (UCS-4 above U+10FFFF, for one).
+    out = ValidUtf8(converter.convert(bytes, 1.5, ReplaceOneByte));
     return true;
 }
 

@@ -27,7 +27,7 @@ std::vector<DetailLinks> FetchDetailLinks(const std::vector<std::string>& urls, 
                 if (stop.stop_requested()) {
                     throw FetchCancelled();
                 }
-                result.links = ExtractFtpLinks(FetchPage(urls[i], stop, limits));
+                result.links = ExtractFtpLinks(FetchPage(urls[i], stop, limits), stop);
             } catch (...) {
                 result.links.clear();
                 result.error = std::current_exception();

@@ -15,7 +15,9 @@ std::string FetchBytes(const std::string& url, std::stop_token stop, const Fetch
 std::string FetchPage(const std::string& url, std::stop_token stop, const FetchLimits& limits)
 {
     // The site's pages are code page 936 whatever they declare, and sometimes gzip although not asked for.
-    return Cp936ToUtf8(UnpackBody(FetchBytes(url, std::move(stop), limits), limits.maxInflated));
+    // One step a statement, so each buffer is freed as soon as the next one is made.
+    const std::string body = UnpackBody(FetchBytes(url, std::move(stop), limits), limits.maxInflated);
+    return Cp936ToUtf8(body);
 }
 
 std::string FetchText(const std::string& url, std::stop_token stop, const FetchLimits& limits)

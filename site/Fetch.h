@@ -12,12 +12,13 @@ namespace quenlix {
 struct FetchLimits {
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds idleTimeout{30'000};  // longest wait for the next received byte
+    std::chrono::milliseconds overallTimeout{60'000};  // the whole fetch, from the start of connecting
     std::size_t maxBody = 32u << 20;                 // bytes received
     std::size_t maxInflated = 64u << 20;             // bytes after inflating a gzip body
 };
 
 // Body bytes of a GET of url with the site's fixed request. Throws FetchError for a failed connection,
-// a time-out, a body over the cap or a final status outside 2xx; FetchCancelled when stop is requested.
+// a time-out, a response over its caps or a final status outside 2xx; FetchCancelled when stop is requested.
 std::string FetchBytes(const std::string& url, std::stop_token stop = {}, const FetchLimits& limits = {});
 
 // FetchBytes, UnpackBody, then code page 936 decoding into UTF-8.

@@ -1,15 +1,32 @@
 #include "site/FtpLinks.h"
 
+#include "site/BoundedSearch.h"
+#include "site/CompiledPattern.h"
+#include "site/Errors.h"
 #include "site/Patterns.h"
 
 namespace quenlix {
 
-std::string ExtractFtpLinks(const std::string& page)
+std::string ExtractFtpLinks(const std::string& page, std::stop_token stop)
 {
+    static const CompiledPattern& address = Compiled("\"ftp://.*?\"");
     std::string clipboard;
-    for (const std::string& match : AllMatches(page, "\"ftp://.*?\"")) {
-        clipboard += StripAll(match, "\"");
+    // Checked once; a page that is not valid UTF-8 holds no match, as with AllMatches.
+    if (!IsValidUtf8(page)) {
+        return clipboard;
+    }
+    // Matches are never empty, so each search starts where the last match ended.
+    for (std::size_t from = 0;;) {
+        if (stop.stop_requested()) {
+            throw Cancelled("extraction cancelled");
+        }
+        const auto match = FirstMatchOnOneLine(address, page, "\"ftp://", "\"", from);
+        if (!match) {
+            break;
+        }
+        clipboard += StripAll(std::string(*match), "\"");
         clipboard += "\r\n";
+        from = static_cast<std::size_t>(match->data() + match->size() - page.data());
     }
     return clipboard;
 }

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "site/Errors.h"
+#include "site/GrowingText.h"
 #include "site/LimitText.h"
+#include "site/OutsideText.h"
 
 namespace quenlix {
 
@@ -17,13 +18,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Longest single wait in the transfer loop; curl shortens it whenever its own timers need attention.
-constexpr std::chrono::milliseconds kLongestPoll{1000};
+// Longest single wait in the transfer loop; curl shortens it whenever its own timers need attention. A stop
+// request wakes the wait at once, so this only bounds how long a lost wake-up could go unnoticed.
+constexpr std::chrono::milliseconds kLongestPoll{250};
+
+// All the response headers together, interim responses included. curl refuses a single line over 100 KB on its
+// own; this bounds the many-lines case the same way.
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 
 void InitialiseCurlOnce()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK) {
+        throw FetchError(FetchFailure::Client,
+                         std::string("could not initialise the HTTP client: ") + curl_easy_strerror(initialised));
+    }
+}
+
+// Every option is one the client must honour: a refused one would silently change the request or its bounds.
+template <class Value>
+void SetOption(CURL* easy, CURLoption option, Value value)
+{
+    const CURLcode result = curl_easy_setopt(easy, option, value);
+    if (result != CURLE_OK) {
+        throw FetchError(FetchFailure::Client,
+                         "the HTTP client refused option " + std::to_string(option) + ": " + curl_easy_strerror(result));
+    }
 }
 
 std::string_view Trim(std::string_view text)
@@ -55,13 +75,13 @@ Address ParseAddress(const std::string& url)
 {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
-        throw FetchError("invalid address: " + url);
+        throw FetchError(FetchFailure::BadAddress, "invalid address: " + CleanOutsideText(url));
     }
     std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (scheme != "http" && scheme != "https") {
-        throw FetchError("unsupported address (only http and https): " + url);
+        throw FetchError(FetchFailure::BadAddress, "unsupported address (only http and https): " + CleanOutsideText(url));
     }
     Address address;
     address.host = UrlPart(parsed.get(), CURLUPART_HOST);
@@ -73,6 +93,7 @@ Address ParseAddress(const std::string& url)
 
 // What the callbacks learn while the transfer runs; all of it on the fetching thread.
 struct Transfer {
+    CURL* easy = nullptr;
     std::size_t maxBody = 0;
     std::string body;
     bool overCap = false;
@@ -80,6 +101,9 @@ struct Transfer {
     std::string reason;
     std::optional<std::string> contentType;
     bool connected = false;
+    std::size_t headerBytes = 0;
+    bool headerOverCap = false;
+    bool headersDone = false;  // the final response's header block has ended
     Clock::time_point lastActivity = Clock::now();
 };
 
@@ -88,7 +112,16 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     transfer.lastActivity = Clock::now();
+    transfer.headerBytes += length;
+    if (transfer.headerBytes > kMaxHeaderBytes) {
+        transfer.headerOverCap = true;
+        return 0;  // makes curl abort the transfer
+    }
     const std::string_view line = Trim(std::string_view(data, length));
+    if (line.empty()) {
+        transfer.headersDone = transfer.status >= 200;
+        return length;
+    }
     if (line.starts_with("HTTP/")) {
         // A new status line starts a new response: an interim 1xx is replaced by the final one.
         const auto space = line.find(' ');
@@ -122,6 +155,15 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
         transfer.overCap = true;
         return 0;  // makes curl abort the transfer
     }
+    if (transfer.body.empty()) {
+        // The announced length sizes the body at once; a false one costs at most the cap.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0) {
+            transfer.body.reserve(std::min(static_cast<std::size_t>(announced), transfer.maxBody));
+        }
+    }
+    GrowWithin(transfer.body, transfer.body.size() + length, transfer.maxBody);
     transfer.body.append(data, length);
     return length;
 }
@@ -152,7 +194,7 @@ HeaderList SiteRequestHeaders(const Address& address)
     for (const auto& line : lines) {
         curl_slist* extended = curl_slist_append(list.get(), line.c_str());
         if (extended == nullptr) {
-            throw FetchError("out of memory building the request");
+            throw FetchError(FetchFailure::Client, "out of memory building the request");
         }
         list.release();
         list.reset(extended);
@@ -173,7 +215,7 @@ public:
             if (multi_ != nullptr) {
                 curl_multi_cleanup(multi_);
             }
-            throw FetchError("could not start the HTTP client");
+            throw FetchError(FetchFailure::Client, "could not start the HTTP client");
         }
     }
     ~MultiTransfer()
@@ -196,30 +238,46 @@ std::string ConnectTarget(const Address& address)
     return address.host + ":" + address.port;
 }
 
-[[noreturn]] void ThrowTransferError(CURLcode code, CURL* easy, const char* detail, const Address& address,
-                                     const FetchLimits& limits)
+[[noreturn]] void ThrowTransferError(CURLcode code, CURL* easy, const char* detail, const Transfer& transfer,
+                                     const Address& address, const FetchLimits& limits)
 {
-    const std::string details = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+    // curl's own detail may quote what the server sent.
+    const std::string details = CleanOutsideText(detail[0] != '\0' ? detail : curl_easy_strerror(code));
     switch (code) {
     case CURLE_COULDNT_CONNECT: {
         long osErrno = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
-        const std::string reason = osErrno != 0 ? std::system_category().message(static_cast<int>(osErrno)) : details;
-        throw FetchError("could not connect to " + ConnectTarget(address) + ": " + reason);
+        const bool known = curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0;
+        const std::string reason = known ? std::system_category().message(static_cast<int>(osErrno)) : details;
+        throw FetchError(FetchFailure::Connect, "could not connect to " + ConnectTarget(address) + ": " + reason);
     }
     case CURLE_OPERATION_TIMEDOUT:  // only the connect time is bounded by curl itself
-        throw FetchError("could not connect to " + ConnectTarget(address) + ": no answer within " +
-                         DescribeDuration(limits.connectTimeout));
+        throw FetchError(FetchFailure::ConnectTimeout, "could not connect to " + ConnectTarget(address) +
+                                                           ": no answer within " + DescribeDuration(limits.connectTimeout));
     case CURLE_COULDNT_RESOLVE_HOST:
-        throw FetchError("could not resolve host " + address.host);
+        throw FetchError(FetchFailure::Resolve, "could not resolve host " + CleanOutsideText(address.host));
     case CURLE_FILESIZE_EXCEEDED:
-        throw FetchError("response body larger than " + DescribeSize(limits.maxBody));
+        throw FetchError(FetchFailure::BodyTooLarge, "response body larger than " + DescribeSize(limits.maxBody));
+    case CURLE_OUT_OF_MEMORY:
+        // curl answers a header line over its own cap this way; anywhere else it is a real shortage.
+        if (transfer.connected && !transfer.headersDone) {
+            throw FetchError(FetchFailure::HeaderTooLarge, "response header too large");
+        }
+        throw FetchError(FetchFailure::Client, "the HTTP client ran out of memory");
     case CURLE_PARTIAL_FILE:
-        throw FetchError("connection closed before the whole body arrived: " + details);
+        throw FetchError(FetchFailure::ConnectionLost, "connection closed before the whole body arrived: " + details);
     case CURLE_GOT_NOTHING:
-        throw FetchError("the server at " + ConnectTarget(address) + " closed the connection without answering");
+        throw FetchError(FetchFailure::ConnectionLost,
+                         "the server at " + ConnectTarget(address) + " closed the connection without answering");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        throw FetchError(FetchFailure::ConnectionLost, "connection to " + ConnectTarget(address) + " lost: " + details);
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_CONTENT_ENCODING:
+        throw FetchError(FetchFailure::BadResponse,
+                         "the server at " + ConnectTarget(address) + " sent no valid HTTP response: " + details);
     default:
-        throw FetchError("fetch from " + ConnectTarget(address) + " failed: " + details);
+        throw FetchError(FetchFailure::Client, "fetch from " + ConnectTarget(address) + " failed: " + details);
     }
 }
 
@@ -236,38 +294,41 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
 
     std::unique_ptr<CURL, EasyDeleter> easyHandle(curl_easy_init());
     if (!easyHandle) {
-        throw FetchError("could not start the HTTP client");
+        throw FetchError(FetchFailure::Client, "could not start the HTTP client");
     }
     CURL* easy = easyHandle.get();
     Transfer transfer;
+    transfer.easy = easy;
     transfer.maxBody = limits.maxBody;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");  // an empty proxy also switches off the proxy variables
-    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBodyBytes);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+    SetOption(easy, CURLOPT_URL, url.c_str());
+    SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(easy, CURLOPT_HTTPGET, 1L);
+    SetOption(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    SetOption(easy, CURLOPT_PATH_AS_IS, 1L);
+    SetOption(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    SetOption(easy, CURLOPT_PROXY, "");  // an empty proxy also switches off the proxy variables
+    SetOption(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    SetOption(easy, CURLOPT_HTTPHEADER, headers.get());
+    SetOption(easy, CURLOPT_NOSIGNAL, 1L);
+    SetOption(easy, CURLOPT_FORBID_REUSE, 1L);
+    SetOption(easy, CURLOPT_QUICK_EXIT, 1L);  // a cancelled name lookup is left behind, never waited for
+    SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    SetOption(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
+    SetOption(easy, CURLOPT_ERRORBUFFER, errorText);
+    SetOption(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    SetOption(easy, CURLOPT_HEADERDATA, &transfer);
+    SetOption(easy, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    SetOption(easy, CURLOPT_WRITEDATA, &transfer);
+    SetOption(easy, CURLOPT_PREREQFUNCTION, OnConnected);
+    SetOption(easy, CURLOPT_PREREQDATA, &transfer);
 
     MultiTransfer multi(easy);
     // Wakes the wait below at once when another thread asks the fetch to stop.
     std::stop_callback wakeOnStop(stop, [handle = multi.get()] { curl_multi_wakeup(handle); });
 
+    const Clock::time_point deadline = Clock::now() + limits.overallTimeout;
     for (;;) {
         if (stop.stop_requested()) {
             throw FetchCancelled();
@@ -275,20 +336,30 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         int running = 0;
         const CURLMcode performed = curl_multi_perform(multi.get(), &running);
         if (performed != CURLM_OK) {
-            throw FetchError(std::string("HTTP client failure: ") + curl_multi_strerror(performed));
+            throw FetchError(FetchFailure::Client, std::string("HTTP client failure: ") + curl_multi_strerror(performed));
         }
         if (running == 0) {
             break;
         }
-        auto wait = kLongestPoll;
+        // Trickling bytes or interim responses keep the idle limit at bay; this one they cannot.
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            throw FetchError(FetchFailure::Deadline,
+                             "the download took longer than " + DescribeDuration(limits.overallTimeout));
+        }
+        auto wait = std::min(kLongestPoll, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
         if (transfer.connected) {
             const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
             if (idle >= limits.idleTimeout) {
-                throw FetchError("no data received for " + DescribeDuration(limits.idleTimeout));
+                throw FetchError(FetchFailure::Idle, "no data received for " + DescribeDuration(limits.idleTimeout));
             }
             wait = std::min(wait, limits.idleTimeout - idle);
         }
-        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
+        const CURLMcode polled =
+            curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
+        if (polled != CURLM_OK) {
+            throw FetchError(FetchFailure::Client, std::string("HTTP client failure: ") + curl_multi_strerror(polled));
+        }
     }
 
     CURLcode result = CURLE_OK;
@@ -299,20 +370,27 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         }
     }
     if (transfer.overCap) {
-        throw FetchError("response body larger than " + DescribeSize(limits.maxBody));
+        throw FetchError(FetchFailure::BodyTooLarge, "response body larger than " + DescribeSize(limits.maxBody));
+    }
+    if (transfer.headerOverCap) {
+        throw FetchError(FetchFailure::HeaderTooLarge, "response header too large");
     }
     if (result != CURLE_OK) {
-        ThrowTransferError(result, easy, errorText, address, limits);
+        ThrowTransferError(result, easy, errorText, transfer, address, limits);
     }
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+        throw FetchError(FetchFailure::Client, "the HTTP client lost the response status");
+    }
     if (status < 200 || status > 299) {
+        // The reason is the server's own text: it reaches messages only cleaned and cut to size.
+        const std::string reason = CleanOutsideText(transfer.reason);
         std::string message = "HTTP " + std::to_string(status);
-        if (!transfer.reason.empty()) {
-            message += " " + transfer.reason;
+        if (!reason.empty()) {
+            message += " " + reason;
         }
-        throw FetchError(message, static_cast<int>(status), transfer.reason);
+        throw FetchError(FetchFailure::Status, message, static_cast<int>(status), reason);
     }
 
     HttpResponse response;

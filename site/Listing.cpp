@@ -1,8 +1,12 @@
 #include "site/Listing.h"
 
-#include <charconv>
-#include <functional>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
+#include <charconv>
+
+#include "site/BoundedSearch.h"
+#include "site/CompiledPattern.h"
 #include "site/Errors.h"
 #include "site/Patterns.h"
 
@@ -10,98 +14,163 @@ namespace quenlix {
 namespace {
 
 // Digits from a page as a 32-bit number; a value past its range must never wrap into a wrong page or link.
-std::int32_t ReadNumber(const std::string& digits, const char* what)
+std::int32_t ReadNumber(std::string_view digits, const char* what)
 {
     std::int32_t value = 0;
     const char* end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, value);
     if (error == std::errc::result_out_of_range) {
-        throw ConversionError(std::string(what) + " does not fit a 32-bit integer: " + digits);
+        throw ConversionError(std::string(what) + " does not fit a 32-bit integer: " + std::string(digits));
     }
     if (error != std::errc() || stop != end) {
-        throw ConversionError(std::string(what) + " is not a decimal number: " + digits);
+        throw ConversionError(std::string(what) + " is not a decimal number: " + std::string(digits));
     }
     return value;
 }
 
-std::optional<std::int32_t> ReadPageCount(const std::string& page)
+// A leftmost match of a pattern that begins with "\d+" always starts where a run of digits starts (one digit
+// earlier would match too), so this look-behind changes no result; it only keeps a long run of digits from
+// being scanned again from each of its digits.
+std::string AtDigitRunStart(const char* pattern)
 {
-    const auto match = FirstMatch(page, "共\\d+页");
+    return std::string("(?<!\\d)") + pattern;
+}
+
+// The pattern calls of one block: each checks the stop request first, so even a hostile block ends promptly.
+class BlockReader {
+public:
+    BlockReader(std::string_view block, const std::stop_token& stop) : block_(block), stop_(stop) {}
+
+    // Matches are views into the page, which outlives the extraction.
+    std::optional<std::string_view> First(const CompiledPattern& pattern) const
+    {
+        ThrowIfStopped();
+        const auto span = pattern.Find(block_, 0, PCRE2_NO_UTF_CHECK);
+        if (!span) {
+            return std::nullopt;
+        }
+        return block_.substr(span->start, span->end - span->start);
+    }
+
+    // For a pattern whose matches start with firstLiteral, end with finalLiteral and never cross a line.
+    std::optional<std::string_view> FirstOnOneLine(const CompiledPattern& pattern, std::string_view firstLiteral,
+                                                   std::string_view finalLiteral) const
+    {
+        ThrowIfStopped();
+        return FirstMatchOnOneLine(pattern, block_, firstLiteral, finalLiteral);
+    }
+
+    void ThrowIfStopped() const
+    {
+        if (stop_.stop_requested()) {
+            throw Cancelled("extraction cancelled");
+        }
+    }
+
+    std::string_view text() const { return block_; }
+
+private:
+    std::string_view block_;
+    const std::stop_token& stop_;
+};
+
+std::optional<std::int32_t> ReadPageCount(const BlockReader& page)
+{
+    static const CompiledPattern& pageCount = Compiled("共\\d+页");
+    const auto match = page.First(pageCount);
     if (!match) {
         return std::nullopt;
     }
     return ReadNumber(StripAll(StripAll(*match, "共"), "页"), "page count");
 }
 
-// What a block leaves behind for the next one: a field its block lacks shows the previous block's value.
-struct CarriedFields {
-    std::string title;
-    std::string date;
-    std::string intro;
-    std::int32_t fileNumber = 0;
-};
-
-// Cuts the page into blocks and emits one row per block; readBlock fills the carried fields and returns the link.
-ListingResult ExtractListing(const std::string& page, const char* blockPattern,
-                             const std::function<std::optional<std::string>(const std::string&, CarriedFields&)>& readBlock)
+// Cuts the page into blocks, each a match of blockHead + "[\S\s]*?" + blockEnd, and emits one row per block, read
+// by readBlock.
+template <typename ReadBlock>
+ListingResult ExtractListing(const std::string& page, const CompiledPattern& blockHead,
+                             std::string_view blockEnd, const std::stop_token& stop, ReadBlock readBlock)
 {
     ListingResult result;
-    result.pageCount = ReadPageCount(page);
-    CarriedFields fields;
-    for (const std::string& block : AllMatches(page, blockPattern)) {
-        std::optional<std::string> link = readBlock(block, fields);
-        result.rows.push_back({fields.title, fields.date, fields.intro, std::move(link)});
+    BlockReader whole(page, stop);
+    whole.ThrowIfStopped();
+    // Checked once here; blocks cut at match boundaries of a valid text are valid too. A page that is not valid
+    // UTF-8 matches nothing, as with FirstMatch and AllMatches.
+    if (!IsValidUtf8(page)) {
+        return result;
+    }
+    result.pageCount = ReadPageCount(whole);
+    LazyBlocks blocks(blockHead, page, blockEnd);
+    for (;;) {
+        whole.ThrowIfStopped();
+        const auto block = blocks.Next();
+        if (!block) {
+            break;
+        }
+        result.rows.push_back(readBlock(BlockReader(*block, stop)));
     }
     return result;
 }
 
 }  // namespace
 
-ListingResult ExtractCategoryPage(const std::string& page, const std::string& siteRoot)
+ListingResult ExtractCategoryPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    return ExtractListing(
-        page, "/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">[\\S\\s]*?</table>",
-        [&siteRoot](const std::string& block, CarriedFields& fields) {
-            if (auto number = FirstMatch(block, "\\d+\\.")) {
-                fields.fileNumber = ReadNumber(StripAll(*number, "."), "file number");
-            }
-            std::optional<std::string> link;
-            if (auto path = FirstMatch(block, "/\\w+/\\w+/\\w+/\\d+/")) {
-                link = siteRoot + *path + std::to_string(fields.fileNumber) + ".html";
-            }
-            if (auto title = FirstMatch(block, "\"ulink\">.*?</a>")) {
-                fields.title = StripAll(StripAll(*title, "\"ulink\">"), "</a>");
-            }
-            if (auto date = FirstMatch(block, "\\d+-\\d+-\\d+")) {
-                fields.date = *date;
-            }
-            if (auto intro = FirstMatch(block, "2\" style=\"padding-left:3px\">.*?<")) {
-                fields.intro = StripAll(StripAll(*intro, "<"), "2\" style=\"padding-left:3px\">");
-            }
-            return link;
-        });
+    // Blocks: "/\w+/\w+/\w+/\d+/\d+.html\" class=\"ulink\">[\S\s]*?</table>", its lazy tail found as a literal.
+    static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">");
+    static const CompiledPattern& fileNumber = Compiled(AtDigitRunStart("\\d+\\."));
+    static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/");
+    static const CompiledPattern& title = Compiled("\"ulink\">.*?</a>");
+    static const CompiledPattern& date = Compiled(AtDigitRunStart("\\d+-\\d+-\\d+"));
+    static const CompiledPattern& intro = Compiled("2\" style=\"padding-left:3px\">.*?<");
+
+    // Only the file number carries over to the next block; a block's own fields never show another film's.
+    std::int32_t lastFileNumber = 0;
+    return ExtractListing(page, blockHead, "</table>", stop, [&](const BlockReader& reader) {
+        ListingRow row;
+        if (auto number = reader.First(fileNumber)) {
+            lastFileNumber = ReadNumber(StripAll(*number, "."), "file number");
+        }
+        if (auto found = reader.First(path)) {
+            row.link = siteRoot + std::string(*found) + std::to_string(lastFileNumber) + ".html";
+        }
+        if (auto found = reader.FirstOnOneLine(title, "\"ulink\">", "</a>")) {
+            row.title = StripAll(StripAll(*found, "\"ulink\">"), "</a>");
+        }
+        if (auto found = reader.First(date)) {
+            row.date = *found;
+        }
+        if (auto found = reader.FirstOnOneLine(intro, "2\" style=\"padding-left:3px\">", "<")) {
+            row.intro = StripAll(StripAll(*found, "<"), "2\" style=\"padding-left:3px\">");
+        }
+        return row;
+    });
 }
 
-ListingResult ExtractSearchPage(const std::string& page, const std::string& siteRoot)
+ListingResult ExtractSearchPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    return ExtractListing(
-        page, "/\\w+/\\w+/\\w+/\\d+/\\d+\\.html'>[\\S\\s]*?</font> ",
-        [&siteRoot](const std::string& block, CarriedFields& fields) {
-            std::optional<std::string> link;
-            if (auto path = FirstMatch(block, "/\\w+/\\w+/\\w+/\\d+/\\d+\\.html")) {
-                link = siteRoot + *path;
-            }
-            if (auto title = FirstMatch(block, "'>.*?</a")) {
-                fields.title = StripAll(StripAll(StripAll(StripAll(*title, "<font color='red'>"), "</font>"), "</a"), "'>");
-            }
-            if (auto date = FirstMatch(block, "\\d+-\\d+-\\d+")) {
-                fields.date = *date;
-            }
-            if (auto intro = FirstMatch(block, "◎.*?<font color='#")) {
-                fields.intro = StripAll(StripAll(StripAll(*intro, "<font color='red'>"), "</font>"), "<font color='#");
-            }
-            return link;
-        });
+    // Blocks: "/\w+/\w+/\w+/\d+/\d+\.html'>[\S\s]*?</font> ", its lazy tail found as a literal.
+    static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html'>");
+    static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html");
+    static const CompiledPattern& title = Compiled("'>.*?</a");
+    static const CompiledPattern& date = Compiled(AtDigitRunStart("\\d+-\\d+-\\d+"));
+    static const CompiledPattern& intro = Compiled("◎.*?<font color='#");
+
+    return ExtractListing(page, blockHead, "</font> ", stop, [&](const BlockReader& reader) {
+        ListingRow row;
+        if (auto found = reader.First(path)) {
+            row.link = siteRoot + std::string(*found);
+        }
+        if (auto found = reader.FirstOnOneLine(title, "'>", "</a")) {
+            row.title = StripAll(StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "</a"), "'>");
+        }
+        if (auto found = reader.First(date)) {
+            row.date = *found;
+        }
+        if (auto found = reader.FirstOnOneLine(intro, "◎", "<font color='#")) {
+            row.intro = StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "<font color='#");
+        }
+        return row;
+    });
 }
 
 }  // namespace quenlix

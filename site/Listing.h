@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,14 @@ struct ListingResult {
     std::vector<ListingRow> rows;
 };
 
-// Throw ConversionError when a page count or file number does not fit a 32-bit signed integer.
-ListingResult ExtractCategoryPage(const std::string& page, const std::string& siteRoot = SiteRoot);
-ListingResult ExtractSearchPage(const std::string& page, const std::string& siteRoot = SiteRoot);
+// Each block gives one row of its own title, date and intro (empty when the block lacks them); only the file
+// number of a category block carries over to the next block that has none.
+// Throw ConversionError when a page count or file number does not fit a 32-bit signed integer, Cancelled once stop
+// is requested (checked between blocks and between pattern calls), and ExtractionTooCostly for a page that would
+// take more matching work than PCRE2's limits allow.
+ListingResult ExtractCategoryPage(const std::string& page, const std::string& siteRoot = SiteRoot,
+                                  std::stop_token stop = {});
+ListingResult ExtractSearchPage(const std::string& page, const std::string& siteRoot = SiteRoot,
+                                std::stop_token stop = {});
 
 }  // namespace quenlix

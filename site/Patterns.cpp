@@ -4,108 +4,11 @@
 #include <pcre2.h>
 
 #include <cstdint>
-#include <memory>
-#include <stdexcept>
 
-#include "site/Errors.h"
+#include "site/CompiledPattern.h"
 
 namespace quenlix {
 namespace {
-
-struct CodeDeleter {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct CompileContextDeleter {
-    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
-
-using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
-using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
-
-std::string ErrorText(int errorCode)
-{
-    PCRE2_UCHAR buffer[256];
-    const int length = pcre2_get_error_message(errorCode, buffer, sizeof buffer);
-    if (length < 0) {
-        return "PCRE2 error " + std::to_string(errorCode);
-    }
-    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-}
-
-// UTF mode with every line break counting as one; \d, \w and \s stay ASCII because UCP is left off.
-Code Compile(const std::string& pattern)
-{
-    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
-    if (!context) {
-        throw std::bad_alloc();
-    }
-    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
-
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF, &errorCode,
-                            &errorOffset, context.get()));
-    if (!code) {
-        // Every pattern is a constant of the program: one that does not compile is a bug, not bad input.
-        throw std::logic_error("pattern \"" + pattern + "\" does not compile at offset " +
-                               std::to_string(errorOffset) + ": " + ErrorText(errorCode));
-    }
-    return code;
-}
-
-bool IsUtfError(int result)
-{
-    return result <= PCRE2_ERROR_UTF8_ERR1 && result >= PCRE2_ERROR_UTF8_ERR21;
-}
-
-// One compiled pattern run over one subject, match after match.
-class Matcher {
-public:
-    Matcher(const std::string& text, const std::string& pattern)
-        : text_(text), code_(Compile(pattern)), data_(pcre2_match_data_create_from_pattern(code_.get(), nullptr))
-    {
-        if (!data_) {
-            throw std::bad_alloc();
-        }
-    }
-
-    // Searches from offset; false when nothing more matches. Invalid UTF-8 in the subject counts as no match.
-    bool Find(std::size_t offset, std::uint32_t options = 0)
-    {
-        if (checked_) {
-            // The subject was validated on the first call and offsets only ever land on character starts.
-            options |= PCRE2_NO_UTF_CHECK;
-        }
-        const int result = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text_.data()), text_.size(),
-                                       offset, options, data_.get(), nullptr);
-        checked_ = true;
-        if (result >= 0) {
-            const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data_.get());
-            start_ = vector[0];
-            end_ = vector[1];
-            return true;
-        }
-        if (result == PCRE2_ERROR_NOMATCH || IsUtfError(result)) {
-            return false;
-        }
-        throw SiteError("pattern match failed: " + ErrorText(result));
-    }
-
-    std::size_t start() const { return start_; }
-    std::size_t end() const { return end_; }
-    std::string Text() const { return text_.substr(start_, end_ - start_); }
-
-private:
-    const std::string& text_;
-    Code code_;
-    MatchData data_;
-    bool checked_ = false;
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
-};
 
 // Offset of the character after the one at offset; under newline convention "any" a CR LF pair counts as one.
 std::size_t NextCharacter(const std::string& text, std::size_t offset)
@@ -120,25 +23,35 @@ std::size_t NextCharacter(const std::string& text, std::size_t offset)
     return offset;
 }
 
+std::string TextOf(const std::string& text, const MatchSpan& span)
+{
+    return text.substr(span.start, span.end - span.start);
+}
+
 }  // namespace
 
 std::optional<std::string> FirstMatch(const std::string& text, const std::string& pattern)
 {
-    Matcher matcher(text, pattern);
-    if (!matcher.Find(0)) {
+    const auto span = Compiled(pattern).Find(text);
+    if (!span) {
         return std::nullopt;
     }
-    return matcher.Text();
+    return TextOf(text, *span);
 }
 
 std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern)
 {
-    Matcher matcher(text, pattern);
+    const CompiledPattern& compiled = Compiled(pattern);
     std::vector<std::string> matches;
+    if (!IsValidUtf8(text)) {
+        return matches;
+    }
+    // Checked once above; every later offset lands on a character start.
     std::size_t offset = 0;
     std::uint32_t options = 0;
     for (;;) {
-        if (!matcher.Find(offset, options)) {
+        const auto span = compiled.Find(text, offset, options | PCRE2_NO_UTF_CHECK);
+        if (!span) {
             if (options == 0 || offset >= text.size()) {
                 break;
             }
@@ -147,9 +60,9 @@ std::vector<std::string> AllMatches(const std::string& text, const std::string& 
             options = 0;
             continue;
         }
-        matches.push_back(matcher.Text());
-        offset = matcher.end();
-        if (matcher.end() > matcher.start()) {
+        matches.push_back(TextOf(text, *span));
+        offset = span->end;
+        if (span->end > span->start) {
             options = 0;
             continue;
         }
@@ -163,19 +76,19 @@ std::vector<std::string> AllMatches(const std::string& text, const std::string& 
     return matches;
 }
 
-std::string StripAll(const std::string& text, const std::string& literal)
+std::string StripAll(std::string_view text, std::string_view literal)
 {
     if (literal.empty()) {
-        return text;
+        return std::string(text);
     }
     std::string result;
     result.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = text.find(literal); at != std::string::npos; at = text.find(literal, from)) {
+    for (std::size_t at = text.find(literal); at != std::string_view::npos; at = text.find(literal, from)) {
         result.append(text, from, at - from);
         from = at + literal.size();
     }
-    result.append(text, from, std::string::npos);
+    result.append(text, from, std::string_view::npos);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "site/Errors.h"
+#include "site/GrowingText.h"
 #include "site/LimitText.h"
 
 namespace quenlix {
@@ -12,7 +13,11 @@ namespace quenlix {
 namespace {
 
 constexpr std::size_t kPieceSize = 32768;
+// Output written per inflate call: zlib copies up to its 32 KiB window out of every call's output, so larger
+// calls copy less; 256 KiB still stays in the cache between being cleared by the string and filled by zlib.
+constexpr std::size_t kLargestWindow = 256 * 1024;
 constexpr int kGzipOrZlibWindowBits = 15 + 32;  // 15-bit window, header detected automatically
+constexpr std::size_t kLargestDeflateRatio = 1032;
 
 class Inflater {
 public:
@@ -41,29 +46,45 @@ bool LooksCompressed(const std::string& body)
            static_cast<unsigned char>(body[2]) == 0x08;
 }
 
+// The size a gzip member's trailer announces (modulo 4 GiB), bounded by what deflate can reach and by the cap.
+// Only a guess: the trailer is the sender's word, and bytes after the member make it nonsense.
+std::size_t ExpectedSize(const std::string& body, std::size_t maxInflated)
+{
+    constexpr std::size_t kSmallestMember = 18;  // header, empty deflate data, trailer
+    if (body.size() < kSmallestMember) {
+        return 0;
+    }
+    std::size_t announced = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        announced |= std::size_t{static_cast<unsigned char>(body[body.size() - 1 - i])} << (8 * (3 - i));
+    }
+    return std::min({announced, body.size() * kLargestDeflateRatio, maxInflated});
+}
+
 }  // namespace
 
-std::string UnpackBody(const std::string& body, std::size_t maxInflated)
+std::string UnpackBody(std::string body, std::size_t maxInflated)
 {
     if (!LooksCompressed(body)) {
         return body;
     }
     Inflater inflater;
     z_stream& stream = inflater.stream();
-    std::string result;
-    char piece[kPieceSize];
+    // One piece more than expected, so the last inflate call still writes in place.
+    GrowingText result(ExpectedSize(body, maxInflated) + kPieceSize, maxInflated + kPieceSize);
     std::size_t offset = 0;
     int status = Z_OK;
     while (status != Z_STREAM_END) {
         if (stream.avail_in == 0 && offset < body.size()) {
             const std::size_t length = std::min(kPieceSize, body.size() - offset);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data() + offset));
+            stream.next_in = reinterpret_cast<Bytef*>(body.data() + offset);
             stream.avail_in = static_cast<uInt>(length);
             offset += length;
         }
         const bool inputExhausted = stream.avail_in == 0 && offset == body.size();
-        stream.next_out = reinterpret_cast<Bytef*>(piece);
-        stream.avail_out = kPieceSize;
+        const std::size_t window = std::clamp(result.Reserved(), kPieceSize, kLargestWindow);
+        stream.next_out = reinterpret_cast<Bytef*>(result.Room(window));
+        stream.avail_out = static_cast<uInt>(window);
         status = inflate(&stream, inputExhausted ? Z_FINISH : Z_NO_FLUSH);
         // Z_BUF_ERROR with Z_FINISH means the stream needs input that will never come: it is truncated.
         if (status != Z_OK && status != Z_STREAM_END) {
@@ -74,13 +95,13 @@ std::string UnpackBody(const std::string& body, std::size_t maxInflated)
                 throw DecompressionError("could not inflate the body: " + inflater.Message());
             }
         }
-        const std::size_t produced = kPieceSize - stream.avail_out;
+        const std::size_t produced = window - stream.avail_out;
         if (produced > maxInflated - result.size()) {
-            throw DecompressionError("inflated body larger than " + DescribeSize(maxInflated));
+            throw InflatedTooLarge("inflated body larger than " + DescribeSize(maxInflated));
         }
-        result.append(piece, produced);
+        result.Commit(produced);
     }
-    return result;
+    return result.Take();
 }
 
 }  // namespace quenlix

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -120,6 +121,11 @@ void TForm1::buildControls()
     cbb1->setEditable(true);
     cbb1->setInsertPolicy(QComboBox::NoInsert);
     cbb1->setCompleter(nullptr);  // one typed key, one text change
+    // Enter, or focus leaving the box, would make the box pick the item its typed text names and load that list
+    // a second time (or, at start, load a list nobody asked for). Picks from the list and typing are the only
+    // triggers.
+    disconnect(cbb1->lineEdit(), &QLineEdit::returnPressed, cbb1, nullptr);
+    disconnect(cbb1->lineEdit(), &QLineEdit::editingFinished, cbb1, nullptr);
     cbb1->setMaxVisibleItems(11);
     for (int i = 0; i <= 10; ++i) {
         cbb1->addItem(Q(CategoryPaths[static_cast<std::size_t>(i)].item));
@@ -183,6 +189,9 @@ void TForm1::buildControls()
     Timer1->setInterval(1000);
     Timer1->setSingleShot(true);
 
+    scEsc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    scEsc->setObjectName(Q("scEsc"));
+
     // Only user actions on the category box start a load: a pick from the list or a typed change.
     connect(cbb1, &QComboBox::activated, this, [this] {
         categoryTyped_ = false;
@@ -209,6 +218,7 @@ void TForm1::buildControls()
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(scEsc, &QShortcut::activated, this, &TForm1::scEscActivated);
 }
 
 void TForm1::addDesktopConveniences()
@@ -353,6 +363,11 @@ void TForm1::Timer1Timer()
     endProgram();  // also when the window was already hidden
 }
 
+void TForm1::scEscActivated()
+{
+    host_.cancelBrowsingJobs();
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     endProgram();
@@ -419,7 +434,15 @@ void TForm1::onWindowThread(std::function<void()> fn)
 
 void TForm1::status(const std::string& text)
 {
-    onWindowThread([this, text] { Label2->setText(Q(text)); });
+    onWindowThread([this, text] { showStatus(Q(text)); });
+}
+
+void TForm1::showStatus(const QString& text)
+{
+    // The status line is narrow: a text that does not fit ends in "…" and is shown whole as the tooltip.
+    const QString shown = Label2->fontMetrics().elidedText(text, Qt::ElideRight, Label2->contentsRect().width());
+    Label2->setText(shown);
+    Label2->setToolTip(shown == text ? QString() : text);
 }
 
 std::string TForm1::categoryText()

@@ -23,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 class QTimer;
 
 namespace quenlix {
@@ -75,6 +76,7 @@ public:
     QAction* N2;
     QAction* N1;
     QTimer* Timer1;
+    QShortcut* scEsc;  // Esc: cancels the running list, search or copy job
 
     // The event handlers.
     void FormCreate();
@@ -85,6 +87,7 @@ public:
     void N1Click();
     void Button2Click();
     void Timer1Timer();
+    void scEscActivated();
 
     // The category box's selected index: the picked item, or -1 when the typed text names no item.
     int selectedCategoryIndex() const;
@@ -109,6 +112,7 @@ private:
                         std::function<void()> closed);
     void coverBrowsingControls(bool covered);
     void fillOfflineNotice();  // Memo2's font and text, once
+    void showStatus(const QString& text);
     void endProgram();
 
     JobSettings settings_;

@@ -218,6 +218,11 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
     FixtureServer site;
     site.on("/missing.html", ScriptedResponse::Status(404, "Not Found", "<h1>404</h1>"));
     site.on("/html/gndy/dyzz/list_23_1.html", ScriptedResponse::Ok(Utf8ToCp936("共99999999999页")));
+    // A reason phrase that would retitle the terminal, in one 60 KB line.
+    site.on("/hostile.html", ScriptedResponse::Raw("HTTP/1.1 502 \x1b]0;owned\x07" + std::string(60 * 1024, 'R') +
+                                                   "\r\nContent-Length: 0\r\n\r\n"));
+    site.on("/big-header.html", ScriptedResponse::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'h') +
+                                                      "\r\n\r\n"));
     // A port nobody listens on any more.
     const std::string goneRoot = [] {
         FixtureServer gone;
@@ -233,6 +238,8 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
         {{"links", site.url("/missing.html")}, "404 Not Found"},
         {{"--site", site.root(), "list", "0"}, "99999999999"},
         {{"--site", goneRoot, "search", "海港"}, goneRoot},
+        {{"page", site.url("/hostile.html")}, "502 ?]0;owned?RRRR"},
+        {{"page", site.url("/big-header.html")}, "response header too large"},
     };
     for (const auto& c : cases) {
         const CliRun run = RunCli(c.args);
@@ -240,6 +247,8 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
         EXPECT_EQ(run.out, "") << c.inMessage;
         EXPECT_THAT(run.err, HasSubstr(c.inMessage));
         EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+        EXPECT_LT(run.err.size(), 400u);
     }
 }
 

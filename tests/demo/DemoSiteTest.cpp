@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -189,17 +191,19 @@ TEST(DemoSite, EveryCategoryHasFullPagesAPageCountAndAShorterLastPage)
     EXPECT_EQ(site.stop(), 0) << "SIGTERM stops the site cleanly";
 }
 
-TEST(DemoSite, SomeRowsMakeTheClientCarryTheTitleOrDateOver)
+TEST(DemoSite, RowsWithABrokenTitleOrNoDateShowThoseFieldsEmpty)
 {
     // The catalogue breaks the 8th title's line before its "</a>" and leaves the 17th film without a date.
     DemoSiteProcess site;
     const ListingResult page = ListPage(site, kGameList, 1);
     ASSERT_EQ(page.rows.size(), 25u);
-    EXPECT_EQ(page.rows[7].title, page.rows[6].title);
+    EXPECT_EQ(page.rows[7].title, "");
+    EXPECT_FALSE(page.rows[6].title.empty());
     EXPECT_NE(page.rows[7].link, page.rows[6].link);
-    EXPECT_NE(page.rows[8].title, page.rows[7].title);
-    EXPECT_EQ(page.rows[16].date, page.rows[15].date);
-    EXPECT_NE(page.rows[16].intro, page.rows[15].intro);
+    EXPECT_FALSE(page.rows[8].title.empty());
+    EXPECT_EQ(page.rows[16].date, "");
+    EXPECT_FALSE(page.rows[15].date.empty());
+    EXPECT_FALSE(page.rows[16].intro.empty());
 }
 
 TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
@@ -211,7 +215,7 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
     for (const Case& c : {Case{{}, false}, Case{{"--quirks"}, true}}) {
         SCOPED_TRACE(c.odd ? "--quirks" : "default");
         DemoSiteProcess site(c.args);
-        std::size_t repeatedTitles = 0;
+        std::size_t untitledFilms = 0;
         std::size_t undatedFilms = 0;
         std::set<std::string_view> seen;
         for (const auto& category : CategoryPaths) {
@@ -222,10 +226,10 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
             for (int page = 1; page <= pageCount; ++page) {
                 const std::string html = FetchPage(ListUrl(site, category.path, page));
                 const ListingResult listing = ExtractCategoryPage(html, site.root());
-                for (std::size_t i = 1; i < listing.rows.size(); ++i) {
-                    repeatedTitles += listing.rows[i].title == listing.rows[i - 1].title ? 1 : 0;
+                for (const ListingRow& row : listing.rows) {
+                    untitledFilms += row.title.empty() ? 1 : 0;
                 }
-                // A film without its date line shows the previous film's date in the window.
+                // A film without its date line shows an empty date in the window.
                 std::size_t dateLines = 0;
                 for (std::size_t at = html.find("更新："); at != std::string::npos; at = html.find("更新：", at + 1)) {
                     ++dateLines;
@@ -233,7 +237,7 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
                 undatedFilms += listing.rows.size() - dateLines;
             }
         }
-        EXPECT_EQ(repeatedTitles > 0, c.odd) << repeatedTitles;
+        EXPECT_EQ(untitledFilms > 0, c.odd) << untitledFilms;
         EXPECT_EQ(undatedFilms > 0, c.odd) << undatedFilms;
         const std::string latest = FetchPage(ListUrl(site, kLatestList, 1));
         EXPECT_EQ(latest.find("index.html\" class=\"ulink\">[") != std::string::npos, c.odd)
@@ -343,6 +347,29 @@ TEST(DemoSite, VersionPageAnnouncesTheChosenVersion)
     }
 }
 
+TEST(DemoSite, LogsEveryRequestAsSentOneLineEach)
+{
+    const auto logPath = std::filesystem::temp_directory_path() / ("demo-site-log-" + std::to_string(::getpid()));
+    std::filesystem::remove(logPath);
+    {
+        DemoSiteProcess site({"--log", logPath.string()});
+        FetchText(site.root() + "/version.html");
+        FetchPage(SearchUrl("星", site.root()));
+        EXPECT_EQ(StatusOfFailedFetch(site.root() + "/html/nowhere.html"), 404);
+        EXPECT_EQ(site.stop(), 0);
+    }
+    std::ifstream file(logPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    std::filesystem::remove(logPath);
+    // The keyword stays as the client encoded it (GBK, percent-escaped), so a reader can tell what was sent.
+    EXPECT_EQ(lines, (std::vector<std::string>{"GET /version.html 200",
+                                               "GET /plus/search.php?kwtype=0&keyword=%D0%C7 200",
+                                               "GET /html/nowhere.html 404"}));
+}
+
 TEST(DemoSite, RefusesBadArgumentsAndATakenPort)
 {
     DemoSiteProcess running;
@@ -352,7 +379,8 @@ TEST(DemoSite, RefusesBadArgumentsAndATakenPort)
     EXPECT_NE(takenMessage.find("cannot listen"), std::string::npos) << takenMessage;
 
     for (const auto& args : std::vector<std::vector<std::string>>{{"--port", "http"}, {"--port", "70000"},
-                                                                  {"--port"}, {"--colour"}}) {
+                                                                  {"--port"}, {"--colour"},
+                                                                  {"--log", "/nonexistent/folder/site.log"}}) {
         EXPECT_EQ(DemoSiteProcess::RunToEnd(args).first, 2) << args.back();
     }
     EXPECT_EQ(DemoSiteProcess::RunToEnd({"--help"}).first, 0);

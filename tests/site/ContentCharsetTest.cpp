@@ -53,6 +53,38 @@ TEST(DecodeByContentType, CharsetTable)
     }
 }
 
+TEST(DecodeByContentType, IllFormedUtf8BecomesOneReplacementPerByte)
+{
+    const auto fffd = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += kReplacement;
+        return text;
+    };
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"\xF4\x90\x80\x80", fffd(4)},                                       // above U+10FFFF
+        {"\xF8\x88\x80\x80\x80", fffd(5)},                                   // five-byte form
+        {"\xFC\x84\x80\x80\x80\x80", fffd(6)},                               // six-byte form
+        {"\xED\xA0\x80", fffd(3)},                                           // a surrogate
+        {"\xC0\xAF", fffd(2)},                                               // overlong "/"
+        {"\xFF", fffd(1)},
+        {"\xE0\x80\xAF", fffd(3)},                                           // overlong, three bytes
+        {"\xE4\xB8", fffd(2)},                                               // cut off by the end
+        {"\xF4\x8F\xBF\xBF\xED\x9F\xBF", "\xF4\x8F\xBF\xBF\xED\x9F\xBF"},  // the last valid ones stay
+    };
+    for (const char* charset : {"UTF-8", "utf8"}) {
+        for (const auto& [bytes, text] : cases) {
+            SCOPED_TRACE(std::string(charset) + " " + text);
+            EXPECT_EQ(DecodeByContentType(std::string("text/html; charset=") + charset, "a" + bytes + "z"),
+                      "a" + text + "z");
+        }
+    }
+    // Other converters can produce such code points too: UCS-4 above U+10FFFF.
+    EXPECT_EQ(DecodeByContentType("text/plain; charset=UCS-4BE", std::string("\0\x11\0\0\0\0\0z", 8)), fffd(4) + "z");
+}
+
 TEST(DecodeByContentType, CharsetNamedOnlyInTheMarkupIsNotUsed)
 {
     const std::string page = "<meta charset=\"gbk\">" + kGbk;

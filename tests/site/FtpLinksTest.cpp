@@ -1,23 +1,13 @@
 #include "site/FtpLinks.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FixtureFiles.h"
+
 namespace quenlix::test {
 namespace {
-
-std::string ReadFixture(const std::string& name)
-{
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 TEST(FtpLinksTest, DetailPageGivesEveryDoubleQuotedAddressInPageOrder)
 {

@@ -1,36 +1,20 @@
 #include "site/Listing.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "site/Errors.h"
+#include "tests/support/FixtureFiles.h"
+#include "tests/support/HostilePages.h"
 
 namespace quenlix::test {
 namespace {
 
 const std::string kRoot = "http://films.test";
-
-// Fixture files are kept with LF line ends; the site sends CR LF.
-std::string ReadFixtureWithCrLf(const std::string& name)
-{
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string crlf;
-    for (char c : text.str()) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return crlf;
-}
 
 // One film block of a category page, in the site's markup; an empty field leaves its markup out.
 std::string CategoryBlock(const std::string& path, const std::string& title, const std::string& date,
@@ -73,11 +57,12 @@ TEST(ListingTest, CategoryPageOfTwentyFiveFilms)
     }
 }
 
-TEST(ListingTest, CategoryFieldsCarryOverButLinksDoNot)
+TEST(ListingTest, CategoryRowsShowOnlyTheirOwnFieldsButTheFileNumberCarriesOver)
 {
     const std::string page =
         CategoryBlock("/html/gndy/dyzz/20240105/64321.html", "第一部", "2024-01-05", "◎简介一") +
-        // The title's "</a>" on the next line is not found; date and intro are missing.
+        // The title's "</a>" on the next line is not found; date and intro are missing: all stay empty rather
+        // than show the first film's.
         CategoryBlock("/html/gndy/dyzz/20240106/64400.html", "第二部\r\n", "", "") +
         // "xhtml": no "\d+\." anywhere, so the file number of the block before is used.
         CategoryBlock("/html/gndy/dyzz/20240107/64500xhtml", "第三部", "2024-01-07", "◎简介三");
@@ -85,7 +70,7 @@ TEST(ListingTest, CategoryFieldsCarryOverButLinksDoNot)
     EXPECT_EQ(result.pageCount, std::nullopt);
     ASSERT_EQ(result.rows.size(), 3u);
     ExpectRow(result.rows[0], "第一部", "2024-01-05", "◎简介一", kRoot + "/html/gndy/dyzz/20240105/64321.html");
-    ExpectRow(result.rows[1], "第一部", "2024-01-05", "◎简介一", kRoot + "/html/gndy/dyzz/20240106/64400.html");
+    ExpectRow(result.rows[1], "", "", "", kRoot + "/html/gndy/dyzz/20240106/64400.html");
     ExpectRow(result.rows[2], "第三部", "2024-01-07", "◎简介三", kRoot + "/html/gndy/dyzz/20240107/64400.html");
 }
 
@@ -154,7 +139,7 @@ TEST(ListingTest, SearchResultPage)
               kRoot + "/html/tv/hytv/20220615/61234.html");
 }
 
-TEST(ListingTest, SearchFieldsCarryOver)
+TEST(ListingTest, SearchRowsShowOnlyTheirOwnFields)
 {
     // The second block's title is cut by a line break, and it has no date and no intro.
     const std::string page =
@@ -164,7 +149,95 @@ TEST(ListingTest, SearchFieldsCarryOver)
     const ListingResult result = ExtractSearchPage(page, kRoot);
     ASSERT_EQ(result.rows.size(), 2u);
     ExpectRow(result.rows[0], "词一", "2024-01-01", "◎介绍一", kRoot + "/html/gndy/dyzz/20240101/1.html");
-    ExpectRow(result.rows[1], "词一", "2024-01-01", "◎介绍一", kRoot + "/html/gndy/dyzz/20240102/2.html");
+    ExpectRow(result.rows[1], "", "", "", kRoot + "/html/gndy/dyzz/20240102/2.html");
+}
+
+TEST(ListingTest, HostilePagesGiveExactlyTheirRowsAtAnySize)
+{
+    // What a plain search finds on each shape; the bounded searches must find the same at every size.
+    struct Expected {
+        std::size_t rows;
+        std::string title, date, intro, link;
+    };
+    const std::string link1 = kRoot + "/html/gndy/dyzz/20240101/1.html";
+    const std::vector<Expected> expected = {
+        {0, "", "", "", ""},
+        {0, "", "", "", ""},
+        {1, "", "", "", link1},
+        {1, "片名", "", "", link1},
+        {1, "", "", "", link1},
+        {1, "片名", "", "", link1},
+        {1, "片名", "", "", kRoot + "/html/gndy/dyzz/20240101/2.html"},
+        {1, "片名", "2024-01-01", "", link1},
+    };
+    const auto pages = HostilePages();
+    ASSERT_EQ(pages.size(), expected.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        for (const std::size_t bytes : {std::size_t{2000}, std::size_t{1536} * 1024}) {
+            const std::string page = Grow(pages[i], bytes);
+            const ListingResult result = pages[i].kind == PageKind::Category ? ExtractCategoryPage(page, kRoot)
+                                                                             : ExtractSearchPage(page, kRoot);
+            SCOPED_TRACE(std::string(pages[i].name) + " at " + std::to_string(bytes) + " bytes");
+            EXPECT_EQ(result.pageCount, std::nullopt);
+            ASSERT_EQ(result.rows.size(), expected[i].rows);
+            if (expected[i].rows == 1) {
+                ExpectRow(result.rows[0], expected[i].title, expected[i].date, expected[i].intro, expected[i].link);
+            }
+        }
+    }
+}
+
+TEST(ListingTest, LargePageOfWellFormedBlocksGivesEveryRow)
+{
+    const std::string page = ManyFilmsCategoryPage(2000, 768);
+    ASSERT_GE(page.size(), std::size_t{1500} * 1000);
+    const ListingResult result = ExtractCategoryPage(page, kRoot);
+    EXPECT_EQ(result.pageCount, 1);
+    ASSERT_EQ(result.rows.size(), 2000u);
+    for (std::size_t i : {std::size_t{0}, std::size_t{999}, std::size_t{1999}}) {
+        const std::string n = std::to_string(i + 1);
+        EXPECT_EQ(result.rows[i].title, "影片" + n);
+        EXPECT_EQ(result.rows[i].link, kRoot + "/html/gndy/dyzz/20240101/" + n + ".html");
+        EXPECT_EQ(result.rows[i].date, "2024-01-01");
+        EXPECT_EQ(result.rows[i].intro.rfind("◎简介　剧情", 0), 0u);
+    }
+}
+
+TEST(ListingTest, PageThatIsNotValidUtf8HasNoRowsAndNoCount)
+{
+    // As with FirstMatch and AllMatches: one invalid byte anywhere and nothing matches.
+    const std::string page = ReadFixtureWithCrLf("category-page.html") + "\xED\xA0\x80";
+    const ListingResult category = ExtractCategoryPage(page, kRoot);
+    EXPECT_EQ(category.pageCount, std::nullopt);
+    EXPECT_TRUE(category.rows.empty());
+    EXPECT_TRUE(ExtractSearchPage(ReadFixtureWithCrLf("search-page.html") + "\xFF", kRoot).rows.empty());
+}
+
+TEST(ListingTest, StoppedExtractionThrowsCancelled)
+{
+    std::stop_source source;
+    source.request_stop();
+    const std::string category = ReadFixtureWithCrLf("category-page.html");
+    EXPECT_THROW(ExtractCategoryPage(category, kRoot, source.get_token()), Cancelled);
+    EXPECT_THROW(ExtractSearchPage(ReadFixtureWithCrLf("search-page.html"), kRoot, source.get_token()), Cancelled);
+    // A stop that never comes changes nothing.
+    EXPECT_EQ(ExtractCategoryPage(category, kRoot, std::stop_source().get_token()).rows.size(), 25u);
+}
+
+TEST(ListingTest, StopRequestedDuringExtractionEndsItBetweenBlocks)
+{
+    // Stopped from another thread while a page of 2000 blocks is read: it ends early with Cancelled, never with
+    // a partial result presented as whole.
+    const std::string page = ManyFilmsCategoryPage(2000, 768);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::stop_source source;
+        std::jthread stopper([&source] { source.request_stop(); });
+        try {
+            const ListingResult result = ExtractCategoryPage(page, kRoot, source.get_token());
+            EXPECT_EQ(result.rows.size(), 2000u) << "finished before the stop arrived: then whole";
+        } catch (const Cancelled&) {
+        }
+    }
 }
 
 }  // namespace

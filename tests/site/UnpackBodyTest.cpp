@@ -59,6 +59,7 @@ TEST(UnpackBody, DamagedStreamsAreDecompressionErrors)
     const std::string cases[] = {
         std::string("<\x8B\x08html>"),             // 8B 08 after a byte that is not 1F
         std::string("\x00\x8B\x08\x00\x00", 5),
+        std::string("\x1F\x8B\x08", 3),           // shorter than any gzip member
         member.substr(0, member.size() - 4),        // trailer cut short
         member.substr(0, member.size() / 2),        // cut in the middle of the deflate data
         member.substr(0, 10),                       // header only

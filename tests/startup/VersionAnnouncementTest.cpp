@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "site/Fetch.h"
 #include "startup/VersionAnnouncement.h"
+#include "tests/support/FixtureServer.h"
 
 namespace quenlix::test {
 namespace {
@@ -30,6 +32,14 @@ TEST(VersionAnnouncementTest, PublishedVersionIsTheFirstMatchingAnnouncement)
         SCOPED_TRACE(c.page);
         EXPECT_EQ(PublishedVersion(c.page), c.version);
     }
+}
+
+TEST(VersionAnnouncementTest, IllFormedBytesAfterTheAnnouncementDoNotHideIt)
+{
+    FixtureServer server;
+    const std::string junk = "\xF4\x90\x80\x80 \xF8\x88\x80\x80\x80 \xED\xA0\x80 \xC0\xAF \xFF";
+    server.on("/version.html", ScriptedResponse::Ok("<p>Quenlix|1.1.0.0|</p>" + junk, "text/html; charset=utf-8"));
+    EXPECT_EQ(PublishedVersion(FetchText(server.url("/version.html"))), "1.1.0.0");
 }
 
 TEST(VersionAnnouncementTest, OutdatedMessageHasTheExactTextAndLineBreaks)

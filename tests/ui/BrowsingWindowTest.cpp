@@ -236,6 +236,45 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(LinksOf(3)));
     }
 
+    void escCancelsALoadAndGivesTheControlsBack()
+    {
+        openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        server_->on("/html/gndy/china/list_4_1.html",
+                    ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n"));
+        PickCategory(*window_, 1);
+        QTRY_VERIFY(!window_->cbb1->isEnabled());
+        QTRY_COMPARE(CountRequests(*server_, "/html/gndy/china/list_4_1.html"), 1);
+
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_Escape);
+        QCOMPARE(window_->Label2->text(), U("已取消"));
+        QVERIFY(window_->cbb1->isEnabled() && window_->edtSerach->isEnabled() && window_->btnSerach->isEnabled() &&
+                window_->UpDown1->isEnabled() && window_->N2->isEnabled());
+        QTest::qWait(200);  // nothing of the cancelled load follows
+        QCOMPARE(window_->Label2->text(), U("已取消"));
+    }
+
+    // Typing a category's name loads it once; neither Enter nor the box losing focus (as it does when a load
+    // disables it) loads it again.
+    void enterInTheCategoryBoxStartsNoSecondLoad()
+    {
+        openWindow();
+        const std::string western = "/html/gndy/oumei/list_7_1.html";
+        window_->cbb1->lineEdit()->setFocus();
+        QTest::keyClick(window_->cbb1->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        TypeText(window_->cbb1->lineEdit(), U("欧美电影"));
+        QVERIFY(WaitForStatus(*window_, "【欧美电影】分类内容获取成功！"));
+        QCOMPARE(CountRequests(*server_, western), 1);
+
+        const std::size_t before = server_->requests().size();
+        QTest::keyClick(window_->cbb1->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(window_->cbb1->lineEdit(), Qt::Key_Enter);
+        window_->edtSerach->setFocus();  // leaving the box is no pick either
+        QTest::qWait(300);
+        QCOMPARE(server_->requests().size(), before);
+        QCOMPARE(StatusText(*window_), U("【欧美电影】分类内容获取成功！"));
+    }
+
     void textFromTheUserAndTheSiteStaysPlain()
     {
         openWindow();

@@ -233,8 +233,23 @@ private slots:
         QElapsedTimer closing;
         closing.start();
         window.close();
-        QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+        QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
         QCOMPARE(quits, 1);
+    }
+
+    void statusTooWideIsElidedWithTheWholeTextAsTooltip()
+    {
+        TForm1 window(OfflineSettings());
+        const QString wide = U("获取【欧美电影】分类内容失败：服务器返回错误 500 ") + QString(120, QChar(u'E'));
+        window.status(wide.toStdString());
+        QVERIFY(window.Label2->text().endsWith(QChar(0x2026)));
+        QVERIFY(window.Label2->text().startsWith(U("获取【欧美电影】")));
+        QVERIFY(window.Label2->fontMetrics().horizontalAdvance(window.Label2->text()) <= window.Label2->width());
+        QCOMPARE(window.Label2->toolTip(), wide);
+
+        window.status("已取消");  // a text that fits has no tooltip, and no stale one either
+        QCOMPARE(window.Label2->text(), U("已取消"));
+        QVERIFY(window.Label2->toolTip().isEmpty());
     }
 };
 

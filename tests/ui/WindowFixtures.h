@@ -54,9 +54,15 @@ inline int CountRequests(const FixtureServer& server, const std::string& target)
 
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The whole status text: a text too wide for the status line is elided there and whole in its tooltip.
+inline QString StatusText(const TForm1& window)
+{
+    return window.Label2->toolTip().isEmpty() ? window.Label2->text() : window.Label2->toolTip();
+}
+
 inline bool WaitForStatus(const TForm1& window, const char* utf8, int timeoutMs = 10000)
 {
-    return QTest::qWaitFor([&] { return window.Label2->text() == U(utf8); }, timeoutMs);
+    return QTest::qWaitFor([&] { return StatusText(window) == U(utf8); }, timeoutMs);
 }
 
 // A window on the server's site that opens no browser and never quits the test, shown; empty when it did not

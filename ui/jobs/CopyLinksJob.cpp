@@ -3,6 +3,7 @@
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
+#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -17,8 +18,8 @@ void CopyLinksJob(const Data& record, JobContext& job)
     std::optional<std::string> detailPage;
     try {
         detailPage = surface.rowLink(record.Num, record.Url);
-    } catch (const std::out_of_range& error) {
-        surface.status(status_text::CopyFailed(error.what()));  // nothing was disabled yet
+    } catch (const std::out_of_range&) {
+        surface.status(status_text::kCopyNoDetailPage);  // no row the table or the grid knows
         return;
     }
     if (!detailPage) {
@@ -32,7 +33,7 @@ void CopyLinksJob(const Data& record, JobContext& job)
     surface.status(status_text::kCopyStarting);
     surface.setBrowsingEnabled(false);
     try {
-        const std::string addresses = ExtractFtpLinks(FetchPage(*detailPage, job.stop, job.settings.limits));
+        const std::string addresses = ExtractFtpLinks(FetchPage(*detailPage, job.stop, job.settings.limits), job.stop);
         if (addresses.empty()) {
             surface.status(status_text::kCopyNoAddressFound);
         } else {
@@ -40,10 +41,10 @@ void CopyLinksJob(const Data& record, JobContext& job)
             surface.status(status_text::kCopyDone);
         }
         surface.setBrowsingEnabled(true);
-    } catch (const FetchCancelled&) {
-        // The program is ending; the window is no longer ours to touch.
+    } catch (const Cancelled&) {
+        // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
-        surface.status(status_text::CopyFailed(error.what()));
+        surface.status(status_text::CopyFailed(FailureReason(error)));
         surface.setBrowsingEnabled(true);
     }
 }

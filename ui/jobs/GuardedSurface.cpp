@@ -10,28 +10,50 @@ SurfaceGate::Generation SurfaceGate::beginListing()
     return ++listing_;
 }
 
-void SurfaceGate::close()
+void SurfaceGate::cancel(std::stop_source& job)
 {
     std::lock_guard lock(mutex_);
-    closed_ = true;
+    job.request_stop();
 }
 
-GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate) : window_(window), gate_(gate) {}
+void SurfaceGate::close()
+{
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    windowWaitsOver_.wait(lock, [this] { return windowWaits_ == 0; });
+}
 
-GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing)
-    : window_(window), gate_(gate), listing_(listing)
+GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate, std::stop_token stop)
+    : window_(window), gate_(gate), stop_(std::move(stop))
+{
+}
+
+GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing,
+                               std::stop_token stop)
+    : window_(window), gate_(gate), listing_(listing), stop_(std::move(stop))
 {
 }
 
 bool GuardedSurface::hasSayLocked() const
 {
-    return !gate_.closed_ && (!listing_ || *listing_ == gate_.listing_);
+    return !gate_.closed_ && (!listing_ || *listing_ == gate_.listing_) && !stop_.stop_requested();
 }
 
-bool GuardedSurface::hasSay()
+bool GuardedSurface::beginWindowWait()
 {
     std::lock_guard lock(gate_.mutex_);
-    return hasSayLocked();
+    if (!hasSayLocked()) {
+        return false;
+    }
+    ++gate_.windowWaits_;
+    return true;
+}
+
+void GuardedSurface::endWindowWait()
+{
+    std::lock_guard lock(gate_.mutex_);
+    --gate_.windowWaits_;
+    gate_.windowWaitsOver_.notify_all();
 }
 
 template <class Call>
@@ -123,16 +145,29 @@ std::optional<std::string> GuardedSurface::rowLink(int index, const std::string&
     return RowLinks.linkFor(index, ownLink);
 }
 
+template <class Call>
+void GuardedSurface::waitForWindow(Call&& call)
+{
+    if (!beginWindowWait()) {
+        return;
+    }
+    struct End {
+        GuardedSurface& surface;
+        ~End() { surface.endWindowWait(); }
+    } end{*this};
+    call(window_);
+}
+
 std::string GuardedSurface::categoryText()
 {
-    return hasSay() ? window_.categoryText() : std::string();
+    std::string text;
+    waitForWindow([&](WindowSurface& w) { text = w.categoryText(); });
+    return text;
 }
 
 void GuardedSurface::messageBox(const std::string& caption, const std::string& text, MessageKind kind)
 {
-    if (hasSay()) {
-        window_.messageBox(caption, text, kind);
-    }
+    waitForWindow([&](WindowSurface& w) { w.messageBox(caption, text, kind); });
 }
 
 }  // namespace quenlix

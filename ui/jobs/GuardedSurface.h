@@ -1,10 +1,12 @@
 // The window as one job sees it: calls reach the window only while the job still has a say.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "site/Listing.h"
@@ -13,27 +15,33 @@
 namespace quenlix {
 
 // Shared by all jobs of one host. Closed when the program ends; its listing generation moves on each time a
-// list or search job starts, which makes every older listing job stale.
+// list or search job starts, which makes every older listing job stale. A job whose stop was requested has
+// no say either.
 class SurfaceGate {
 public:
     using Generation = std::uint64_t;
 
     Generation beginListing();
+    // Requests the stop under the gate's lock: once it returns, no call of that job reaches the window.
+    void cancel(std::stop_source& job);
+    // No job reaches the window from now on; returns once no job waits for the window any more.
     void close();
 
 private:
     friend class GuardedSurface;
     std::mutex mutex_;
+    std::condition_variable windowWaitsOver_;
     Generation listing_ = 0;
+    int windowWaits_ = 0;  // categoryText and messageBox calls under way
     bool closed_ = false;
 };
 
 class GuardedSurface {
 public:
-    // A job no other job supersedes (copy links, version check, the probe).
-    GuardedSurface(WindowSurface& window, SurfaceGate& gate);
+    // A job no other job supersedes (copy links, version check, the probe); it loses its say once stop is requested.
+    GuardedSurface(WindowSurface& window, SurfaceGate& gate, std::stop_token stop = {});
     // A list or search job of the given listing generation.
-    GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing);
+    GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing, std::stop_token stop = {});
 
     // Each is dropped once the job has no say any more. The check and the call happen under the gate's lock,
     // so a stale job's call can never follow the first call of the job that superseded it.
@@ -56,20 +64,25 @@ public:
     // RowLinks.linkFor(index, ownLink), or none once the job has no say. Throws std::out_of_range below 0.
     std::optional<std::string> rowLink(int index, const std::string& ownLink = {});
 
-    // These wait for the window thread, so the gate's lock is not held while they run; the window makes them
-    // return before the host shuts down. categoryText gives the empty text once the job has no say.
+    // These wait for the window thread, so the gate's lock is not held while they run; closing the gate waits
+    // for them, and the window makes them return once it is closing. categoryText gives the empty text once the
+    // job has no say.
     std::string categoryText();
     void messageBox(const std::string& caption, const std::string& text, MessageKind kind);
 
 private:
     bool hasSayLocked() const;
-    bool hasSay();
+    bool beginWindowWait();
+    void endWindowWait();
     template <class Call>
     void forward(Call&& call);
+    template <class Call>
+    void waitForWindow(Call&& call);
 
     WindowSurface& window_;
     SurfaceGate& gate_;
     std::optional<SurfaceGate::Generation> listing_;
+    std::stop_token stop_;
 };
 
 }  // namespace quenlix

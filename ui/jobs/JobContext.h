@@ -10,7 +10,7 @@ namespace quenlix {
 
 struct JobContext {
     GuardedSurface surface;
-    std::stop_token stop;  // requested when the program ends: every fetch is abandoned at once
+    std::stop_token stop;  // requested when the job is superseded, cancelled with Esc or the program ends
     const JobSettings& settings;
 };
 

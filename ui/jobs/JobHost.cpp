@@ -1,5 +1,7 @@
 #include "ui/jobs/JobHost.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -16,52 +18,87 @@
 #include "ui/jobs/ListJob.h"
 #include "ui/jobs/SearchJob.h"
 #include "ui/jobs/SharedState.h"
+#include "ui/jobs/StatusTexts.h"
 #include "ui/jobs/VersionCheckJob.h"
 
 namespace quenlix {
 
-struct JobHost::Impl {
+namespace {
+
+// How long shutdown lets cancelled jobs leave on their own before it leaves them behind. A fetch ends within
+// milliseconds of its cancellation; only work that cannot be interrupted takes longer.
+constexpr std::chrono::milliseconds kShutdownGrace{250};
+
+}  // namespace
+
+struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     using Job = std::function<void(JobContext&)>;
 
     struct Worker {
         std::thread thread;
+        std::stop_source stop;
+        bool listing = false;
+        bool holdsBrowsing = false;  // Esc cancels it
         bool finished = false;
     };
 
     Impl(WindowSurface& window, JobSettings jobSettings) : window(window), settings(std::move(jobSettings)) {}
 
     // Starts job on a new thread unless the program is ending. A listing job takes a new listing generation
-    // first, in the order the jobs are started, which makes every older listing job stale.
-    void start(Job job, bool isListing)
+    // first, in the order the jobs are started, which makes every older listing job stale, and cancels them.
+    void start(Job job, bool isListing, bool holdsBrowsing = true)
     {
         std::lock_guard lock(mutex);
         if (shuttingDown) {
             return;
         }
         reapFinishedLocked();
-        const std::optional<SurfaceGate::Generation> listing =
-            isListing ? std::optional(gate.beginListing()) : std::nullopt;
+        std::optional<SurfaceGate::Generation> listing;
+        if (isListing) {
+            listing = gate.beginListing();
+            for (Worker& older : workers) {
+                if (older.listing && !older.finished) {
+                    older.stop.request_stop();
+                }
+            }
+        }
         const auto worker = workers.emplace(workers.end());
-        ++running;
+        worker->listing = isListing;
+        worker->holdsBrowsing = holdsBrowsing;
         try {
-            worker->thread = std::thread([this, worker, listing, job = std::move(job)] {
-                JobContext context{listing ? GuardedSurface(window, gate, *listing) : GuardedSurface(window, gate),
-                                   stopSource.get_token(), settings};
+            worker->thread = std::thread([self = shared_from_this(), worker, listing, job = std::move(job)] {
+                const std::stop_token stop = worker->stop.get_token();
+                JobContext context{listing ? GuardedSurface(self->window, self->gate, *listing, stop)
+                                           : GuardedSurface(self->window, self->gate, stop),
+                                   stop, self->settings};
                 try {
                     job(context);
                 } catch (...) {
                     // A job must never take the program down; each reports its own failures.
                 }
-                std::lock_guard lock(mutex);
+                std::lock_guard lock(self->mutex);
                 worker->finished = true;
-                --running;
-                idle.notify_all();
+                --self->running;
+                self->idle.notify_all();
             });
-        } catch (...) {
+        } catch (const std::exception&) {
             workers.erase(worker);
-            --running;
-            throw;
+            // Nothing may escape into the window's handlers; the user learns of it and can try again.
+            GuardedSurface surface(window, gate);
+            if (!browsingHeldLocked()) {
+                surface.setBrowsingEnabled(true);
+            }
+            surface.status(status_text::kJobNotStarted);
+            return;
         }
+        ++running;
+    }
+
+    bool browsingHeldLocked() const
+    {
+        return std::any_of(workers.begin(), workers.end(), [](const Worker& worker) {
+            return worker.holdsBrowsing && !worker.finished && !worker.stop.stop_requested();
+        });
     }
 
     // Joining a finished worker does not wait: it has only its return left to do.
@@ -86,10 +123,56 @@ struct JobHost::Impl {
         start([record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
     }
 
+    bool cancelBrowsingJobs()
+    {
+        std::lock_guard lock(mutex);
+        bool cancelled = false;
+        for (Worker& worker : workers) {
+            if (worker.holdsBrowsing && !worker.finished && !worker.stop.stop_requested()) {
+                gate.cancel(worker.stop);
+                cancelled = true;
+            }
+        }
+        if (cancelled) {
+            // Under the host's lock, so no job started meanwhile sees its controls enabled behind its back.
+            GuardedSurface surface(window, gate);
+            surface.setBrowsingEnabled(true);
+            surface.status(status_text::kCancelled);
+        }
+        return cancelled;
+    }
+
+    void shutdown()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (shuttingDown) {
+                return;
+            }
+            shuttingDown = true;  // no job starts from now on
+        }
+        gate.close();  // no window update or link table write from now on
+        std::unique_lock lock(mutex);
+        for (Worker& worker : workers) {
+            worker.stop.request_stop();
+        }
+        idle.wait_for(lock, kShutdownGrace, [this] { return running == 0; });
+        // A job still busy keeps the host's state alive through its own reference and ends when it ends.
+        for (Worker& worker : workers) {
+            if (!worker.thread.joinable()) {
+                continue;
+            }
+            if (worker.finished) {
+                worker.thread.join();
+            } else {
+                worker.thread.detach();
+            }
+        }
+    }
+
     WindowSurface& window;
     const JobSettings settings;
     SurfaceGate gate;
-    std::stop_source stopSource;
 
     std::mutex mutex;
     std::condition_variable idle;
@@ -99,7 +182,7 @@ struct JobHost::Impl {
 };
 
 JobHost::JobHost(WindowSurface& surface, JobSettings settings)
-    : impl_(std::make_unique<Impl>(surface, std::move(settings)))
+    : impl_(std::make_shared<Impl>(surface, std::move(settings)))
 {
 }
 
@@ -153,12 +236,23 @@ void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
 
 void JobHost::startVersionCheck(Data record)
 {
-    Impl* host = impl_.get();
+    // The check holds no browsing control, so Esc leaves it alone; its weak reference lets a host that is gone
+    // go for good.
+    std::weak_ptr<Impl> host = impl_;
     impl_->start(
         [record = std::move(record), host](JobContext& job) {
-            VersionCheckJob(record, job, [host](Data list) { host->startList(std::move(list)); });
+            VersionCheckJob(record, job, [host](Data list) {
+                if (const auto alive = host.lock()) {
+                    alive->startList(std::move(list));
+                }
+            });
         },
-        false);
+        false, false);
+}
+
+bool JobHost::cancelBrowsingJobs()
+{
+    return impl_->cancelBrowsingJobs();
 }
 
 void JobHost::waitIdle()
@@ -169,21 +263,7 @@ void JobHost::waitIdle()
 
 void JobHost::shutdown()
 {
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->shuttingDown = true;  // no job starts from now on
-    }
-    impl_->gate.close();  // no window update or link table write from now on
-    impl_->stopSource.request_stop();
-    std::list<Impl::Worker> leaving;
-    {
-        std::lock_guard lock(impl_->mutex);
-        leaving.swap(impl_->workers);
-    }
-    // A worker's entry moves into leaving with the swap; it stays valid until the worker is joined.
-    for (Impl::Worker& worker : leaving) {
-        worker.thread.join();
-    }
+    impl_->shutdown();
 }
 
 }  // namespace quenlix

@@ -1,4 +1,5 @@
-// Starts every job at once on a thread of its own, and stops them all when the program ends.
+// Starts every job at once on a thread of its own, each with its own stop, and stops them all when the program
+// ends without waiting for the site.
 #pragma once
 
 #include <memory>
@@ -24,7 +25,8 @@ public:
     void runProbe();
 
     // Each starts its job on a new thread and returns at once. A newer list or search job supersedes an
-    // older one still running: the older one's window updates are dropped from then on.
+    // older one still running: the older one is cancelled and its window updates are dropped from then on.
+    // When no thread can be had, the status line says so and the browsing controls stay usable.
     void startList(Data record);
     void startSearch(Data record);
     void startCopyLinks(Data record);
@@ -32,15 +34,21 @@ public:
     void startCopyManyLinks(std::vector<std::string> detailPages);
     void startVersionCheck(Data record);
 
+    // Cancels every running job that holds the browsing controls (all but the version check): the controls
+    // come back at once and the status line says "已取消"; nothing more of those jobs reaches the window.
+    // False when no such job was running.
+    bool cancelBrowsingJobs();
+
     // Blocks until no job is running (tests).
     void waitIdle();
 
-    // Abandons every running job's fetch, waits for the threads, and drops any later window update.
+    // Cancels every job and drops any later window update. Returns within a fraction of a second whatever the
+    // jobs are doing: a job still busy then is left to finish on its own, with nothing of the window left to it.
     void shutdown();
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;  // shared with the job threads, which may outlive the host
 };
 
 }  // namespace quenlix

@@ -6,6 +6,7 @@
 #include "site/Listing.h"
 #include "ui/jobs/SharedState.h"
 #include "ui/jobs/ShowListing.h"
+#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -28,14 +29,14 @@ void ListJob(const Data& record, JobContext& job)
             surface.status(status_text::ListEmpty(surface.categoryText()));
             return;
         }
-        ShowListing(ExtractCategoryPage(page, job.settings.siteRoot), surface);
+        ShowListing(ExtractCategoryPage(page, job.settings.siteRoot, job.stop), surface);
         surface.setBrowsingEnabled(true);
         surface.status(status_text::ListDone(surface.categoryText()));
-    } catch (const FetchCancelled&) {
-        // The program is ending; the window is no longer ours to touch.
+    } catch (const Cancelled&) {
+        // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::ListFailed(surface.categoryText(), error.what()));
+        surface.status(status_text::ListFailed(surface.categoryText(), FailureReason(error)));
     }
 }
 

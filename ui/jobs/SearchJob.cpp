@@ -4,6 +4,7 @@
 #include "site/Fetch.h"
 #include "site/Listing.h"
 #include "ui/jobs/ShowListing.h"
+#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -21,14 +22,14 @@ void SearchJob(const Data& record, JobContext& job)
             surface.status(status_text::kSearchEmpty);
             return;
         }
-        ShowListing(ExtractSearchPage(page, job.settings.siteRoot), surface);
+        ShowListing(ExtractSearchPage(page, job.settings.siteRoot, job.stop), surface);
         surface.setBrowsingEnabled(true);
         surface.status(status_text::kSearchDone);
-    } catch (const FetchCancelled&) {
-        // The program is ending; the window is no longer ours to touch.
+    } catch (const Cancelled&) {
+        // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::SearchFailed(error.what()));
+        surface.status(status_text::SearchFailed(FailureReason(error)));
     }
 }
 

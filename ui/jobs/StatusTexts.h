@@ -1,4 +1,4 @@
-// What the jobs write into the status line. Reasons are the failure's own message.
+// What the jobs write into the status line. Reasons are the short Chinese texts of FailureReason.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,11 @@ std::string CopyFailed(const std::string& reason);
 std::string CopyManyPartly(std::size_t copied, std::size_t failed);
 
 inline constexpr const char* kNoAnnouncement = "版本公告页上没有版本公告";
+
+// Esc stopped the running job.
+inline constexpr const char* kCancelled = "已取消";
+// The system would not give a new job a thread of its own.
+inline constexpr const char* kJobNotStarted = "系统资源不足，无法开始任务";
 std::string VersionCheckFailed(const std::string& reason);
 
 }  // namespace quenlix::status_text

@@ -6,6 +6,7 @@
 #include "startup/OwnVersion.h"
 #include "startup/VersionAnnouncement.h"
 #include "ui/jobs/SharedState.h"
+#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -16,10 +17,10 @@ void VersionCheckJob(const Data& record, JobContext& job, const std::function<vo
     std::optional<std::string> published;
     try {
         published = PublishedVersion(FetchText(record.Url, job.stop, job.settings.limits), record.ZZ);
-    } catch (const FetchCancelled&) {
+    } catch (const Cancelled&) {
         return;
     } catch (const std::exception& error) {
-        surface.status(status_text::VersionCheckFailed(error.what()));
+        surface.status(status_text::VersionCheckFailed(FailureReason(error)));
         return;
     }
     if (!published) {

@@ -1,4 +1,7 @@
+#include <pthread.h>
+
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,27 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+// Every page: headers, a few bytes, then silence. The job's own idle limit (30 s) outlasts every test here.
+ScriptedResponse StalledPage()
+{
+    return ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<ht");
+}
+
+std::vector<std::string> CallsFrom(const RecordingSurface& surface, std::size_t from)
+{
+    const std::vector<std::string> calls = surface.calls();
+    return std::vector(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end());
+}
+
+// How long waitIdle took: far below the idle limit means the jobs' fetches were abandoned.
+std::chrono::milliseconds TimeToIdle(JobHost& host)
+{
+    const auto started = std::chrono::steady_clock::now();
+    host.waitIdle();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+}
 
 class JobHostTest : public JobTest {
 protected:
@@ -95,9 +119,7 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
 // the window once shutdown has returned.
 TEST_F(JobHostTest, ShutdownAbandonsStalledJobsAndSilencesThem)
 {
-    server_.onAny([](const std::string&) {
-        return ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<ht");
-    });
+    server_.onAny([](const std::string&) { return StalledPage(); });
     RowLinks.set(0, server_.url("/detail.html"));
 
     host_.startList(ListRecord("1"));
@@ -115,6 +137,122 @@ TEST_F(JobHostTest, ShutdownAbandonsStalledJobsAndSilencesThem)
     EXPECT_EQ(surface_.calls(), atShutdown);
     EXPECT_EQ(surface_.callsStartingWith("status 获取").size(), 0u);  // abandoning is not a failure to report
     EXPECT_EQ(RowLinks.at(1), "");
+}
+
+// Esc gives the controls back at once and says so; the cancelled job's fetch is abandoned and nothing more of
+// it reaches the window.
+TEST_F(JobHostTest, EscCancelsTheRunningBrowsingJob)
+{
+    server_.onAny([](const std::string&) { return StalledPage(); });
+    RowLinks.set(0, server_.url("/detail.html"));
+    Data copy;
+    copy.Num = 0;
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } cases[] = {
+        {"list", [&] { host_.startList(ListRecord("1")); }},
+        {"search", [&] { host_.startSearch(SearchRecord()); }},
+        {"copy links", [&] { host_.startCopyLinks(copy); }},
+    };
+    for (const auto& [name, start] : cases) {
+        SCOPED_TRACE(name);
+        const std::size_t before = surface_.calls().size();
+        const std::size_t requests = server_.requests().size();
+        start();
+        ASSERT_TRUE(surface_.waitFor("browsing off", before));
+        while (server_.requests().size() == requests) {  // the fetch is under way
+            std::this_thread::sleep_for(5ms);
+        }
+        const std::size_t atEsc = surface_.calls().size();
+
+        EXPECT_TRUE(host_.cancelBrowsingJobs());
+        EXPECT_LT(TimeToIdle(host_), 5000ms);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_THAT(CallsFrom(surface_, atEsc), ElementsAre("browsing on", "status 已取消"));
+    }
+    EXPECT_FALSE(host_.cancelBrowsingJobs());  // nothing runs: nothing changes
+    EXPECT_EQ(surface_.callsStartingWith("status 已取消").size(), std::size(cases));
+}
+
+// The version check holds no browsing control: Esc leaves it to approve, and then cancels the list it started.
+TEST_F(JobHostTest, EscLeavesTheVersionCheckAlone)
+{
+    ScriptedResponse slowCheck = VersionPage("1.1.0.0");
+    slowCheck.pauseBetween = 300ms;
+    server_.on("/version.html", slowCheck);
+    server_.onAny([](const std::string&) { return StalledPage(); });
+    host_.runProbe();
+    ASSERT_TRUE(surface_.waitFor("offlinePanel off"));
+
+    EXPECT_FALSE(host_.cancelBrowsingJobs());
+    ASSERT_TRUE(surface_.waitFor("pageText 1"));  // approved: the first list is loading
+    ASSERT_TRUE(surface_.waitFor("browsing off"));
+    EXPECT_TRUE(host_.cancelBrowsingJobs());
+    EXPECT_LT(TimeToIdle(host_), 5000ms);
+    EXPECT_EQ(surface_.calls().back(), "status 已取消");
+}
+
+// A superseded listing job does not keep its fetch: the host is idle long before the older page's silence would
+// have ended it.
+TEST_F(JobHostTest, SupersededListingJobIsCancelledAtOnce)
+{
+    server_.on("/html/gndy/china/list_4_1.html", StalledPage());
+    server_.on("/html/gndy/china/list_4_2.html", SitePage(CategoryPage(Films(1, "新"), 3)));
+    host_.startList(ListRecord("1"));
+    ASSERT_TRUE(surface_.waitFor("pageText 1"));
+    while (server_.requests().empty()) {
+        std::this_thread::sleep_for(5ms);
+    }
+
+    host_.startList(ListRecord("2"));
+    EXPECT_LT(TimeToIdle(host_), 5000ms);
+    EXPECT_EQ(surface_.calls().back(), "status 【国内电影】分类内容获取成功！");
+    EXPECT_THAT(surface_.callsStartingWith("status 已取消"), IsEmpty());  // replaced, not cancelled by the user
+}
+
+// Sets the process's default thread stack size for the life of the object: one too big for any address space
+// makes every thread creation fail.
+class ImpossibleThreadStacks {
+public:
+    ImpossibleThreadStacks()
+    {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 47);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~ImpossibleThreadStacks()
+    {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+
+private:
+    pthread_attr_t saved_;
+};
+
+TEST_F(JobHostTest, JobWithoutAThreadIsReportedAndBrowsingStaysUsable)
+{
+    {
+        ImpossibleThreadStacks noThreads;
+        bool threadsFail = false;
+        try {
+            std::thread([] {}).join();
+        } catch (const std::system_error&) {
+            threadsFail = true;
+        }
+        if (threadsFail) {
+            EXPECT_NO_THROW(host_.startSearch(SearchRecord()));
+        }
+    }
+    if (surface_.calls().empty()) {
+        GTEST_SKIP() << "thread creation cannot be made to fail here";
+    }
+    EXPECT_THAT(surface_.calls(), ElementsAre("browsing on", "status 系统资源不足，无法开始任务"));
+    EXPECT_THAT(server_.requests(), IsEmpty());
 }
 
 }  // namespace

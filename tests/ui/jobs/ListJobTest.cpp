@@ -89,12 +89,17 @@ TEST_F(ListJobTest, FailuresRestoreBrowsingAndReport)
     struct Case {
         const char* name;
         ScriptedResponse response;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"http status", ScriptedResponse::Status(404, "Not Found", "gone")},
-        {"damaged gzip", ScriptedResponse::Ok(std::string("<\x8b\x08 not a gzip stream"))},
-        {"page count overflow", SitePage(CategoryPage(Films(1, "D"), std::nullopt) + "共99999999999页")},
-        {"connection closed mid-body", ScriptedResponse::CloseMidBody("<html>", 5000)},
+        {"http status", ScriptedResponse::Status(404, "Not Found", "gone"), "服务器返回错误 404 Not Found"},
+        {"damaged gzip", ScriptedResponse::Ok(std::string("<\x8b\x08 not a gzip stream")), "页面数据损坏"},
+        {"gzip bomb", ScriptedResponse::Ok(Gzip(std::string(65u << 20, '\0'))), "页面过大"},
+        {"page count overflow", SitePage(CategoryPage(Films(1, "D"), std::nullopt) + "共99999999999页"),
+         "页面无法解析"},
+        {"connection closed mid-body", ScriptedResponse::CloseMidBody("<html>", 5000), "连接中断"},
+        {"hostile reason", ScriptedResponse::Status(500, "\x1b[31m" + std::string(300, 'E')),
+         "服务器返回错误 500 ?[31m"},
     };
     int page = 1;
     for (const Case& c : cases) {
@@ -108,8 +113,7 @@ TEST_F(ListJobTest, FailuresRestoreBrowsingAndReport)
         const std::vector<std::string> calls = surface_.calls();
         ASSERT_EQ(calls.size(), before + 6);
         EXPECT_EQ(calls[before + 4], "browsing on");
-        EXPECT_THAT(calls[before + 5], StartsWith("status 获取【国内电影】分类内容失败："));
-        EXPECT_GT(calls[before + 5].size(), std::string("status 获取【国内电影】分类内容失败：").size());
+        EXPECT_THAT(calls[before + 5], StartsWith(std::string("status 获取【国内电影】分类内容失败：") + c.reason));
     }
 }
 
@@ -120,7 +124,7 @@ TEST_F(ListJobTest, UnreachableSiteIsReported)
     record.Page = "1";
     host_.startList(record);
     host_.waitIdle();
-    EXPECT_THAT(surface_.calls().back(), StartsWith("status 获取【国内电影】分类内容失败："));
+    EXPECT_EQ(surface_.calls().back(), "status 获取【国内电影】分类内容失败：无法连接到服务器");
     EXPECT_THAT(surface_.calls().end()[-2], "browsing on");
 }
 

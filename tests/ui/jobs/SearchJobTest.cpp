@@ -60,8 +60,7 @@ TEST_F(SearchJobTest, FailureRestoresBrowsingAndReportsTheReason)
     const std::vector<std::string> calls = surface_.calls();
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[3], "browsing on");
-    EXPECT_THAT(calls[4], StartsWith("status 获取【搜索页】内容失败："));
-    EXPECT_THAT(calls[4], ::testing::HasSubstr("500"));
+    EXPECT_EQ(calls[4], "status 获取【搜索页】内容失败：服务器返回错误 500 Internal Server Error");
 }
 
 }  // namespace
