@@ -226,6 +226,28 @@ private slots:
         expectCopied(AddressOf(29) + AddressOf(27) + AddressOf(2));
     }
 
+    // Esc cancels the job: the controls come back at once, and the pages still on their way change nothing.
+    void escCancelsCopyingSeveralFilms()
+    {
+        openWindow();
+        for (int film = 0; film < 4; ++film) {
+            server_->on(kDetailFolder + std::to_string(film) + ".html", ScriptedResponse::Stall());
+        }
+        QGuiApplication::clipboard()->setText(U("之前"));
+        ClickRow(window_->NextGrid1, 0);
+        ClickRow(window_->NextGrid1, 3, Qt::LeftButton, Qt::ShiftModifier);
+        QTest::keyClick(window_->NextGrid1, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(server_->requests().size(), std::size_t(2 + 4));  // the version page, the list, four films
+        QVERIFY(!window_->btnSerach->isEnabled());
+
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        QVERIFY(WaitForStatus(*window_, "已取消"));
+        QVERIFY(window_->btnSerach->isEnabled() && window_->N2->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(window_->Label2->text(), U("已取消"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), U("之前"));
+    }
+
     void elidedCellsShowTheirFullTextOnHover()
     {
         openWindow();

@@ -65,7 +65,7 @@ TEST_F(CopyManyLinksJobTest, StopAbandonsFetchesAndTouchesNothing)
     }
     ASSERT_EQ(server_.requests().size(), kWindowDetailFetches);
 
-    host_.shutdown();  // returns only once the job has ended
+    host_.shutdown();
     EXPECT_THAT(surface_.calls(), ElementsAre("status 开始分析下载地址......", "browsing off"));
     EXPECT_EQ(server_.requests().size(), kWindowDetailFetches);
 }
