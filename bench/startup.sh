@@ -23,8 +23,13 @@ fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLIX_BUILD_TESTS=OFF -DQUENLIX_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build_dir" -j2 --target blank-window-startup quenlix-window-startup quenlix-demo-site \
-  >/dev/null
+build_log=$(mktemp)
+if ! cmake --build "$build_dir" -j2 --target blank-window-startup quenlix-window-startup quenlix-demo-site \
+  >"$build_log" 2>&1; then
+  cat "$build_log" >&2
+  exit 1
+fi
+rm -f "$build_log"
 blank=$(find "$build_dir" -type f -name blank-window-startup -perm -u+x | head -n1)
 window=$(find "$build_dir" -type f -name quenlix-window-startup -perm -u+x | head -n1)
 site_program="$build_dir/demo/quenlix-demo-site"
