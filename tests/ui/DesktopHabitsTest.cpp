@@ -238,7 +238,7 @@ private slots:
         ClickRow(window_->NextGrid1, 3, Qt::LeftButton, Qt::ShiftModifier);
         QTest::keyClick(window_->NextGrid1, Qt::Key_C, Qt::ControlModifier);
         QTRY_COMPARE(server_->requests().size(), std::size_t(2 + 4));  // the version page, the list, four films
-        QVERIFY(!window_->btnSerach->isEnabled());
+        QTRY_VERIFY(!window_->btnSerach->isEnabled());  // the job disables them through a queued call
 
         QTest::keyClick(window_.get(), Qt::Key_Escape);
         QVERIFY(WaitForStatus(*window_, "已取消"));
