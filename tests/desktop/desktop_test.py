@@ -491,6 +491,51 @@ def offline_start(desktop):
         raise StepFailed(f"Quenlix ended with status {status}")
 
 
+def addresses_of(desktop, films):
+    """What the clipboard should hold for these films: quenlix-cli's addresses, with the clipboard's CR LF."""
+    return "".join(desktop.cli("links", detail_page).replace("\n", "\r\n") for _, detail_page in films)
+
+
+def copy_with_ctrl_c(desktop):
+    film = desktop.films(category=1, page=2)[1]
+    expected = addresses_of(desktop, [film])
+    since = len(desktop.requests())
+    desktop.click(desktop.row(1))
+    desktop.key("ctrl+c")
+    desktop.wait_for_requests([urllib.parse.urlsplit(film[1]).path], since)
+    desktop.wait_until("second film's addresses on the clipboard", desktop.clipboard, lambda text: text == expected)
+
+
+def copy_several_films(desktop):
+    films = desktop.films(category=1, page=2)[0:3]
+    expected = addresses_of(desktop, films)
+    desktop.wait_for_browsing()
+    desktop.click(desktop.row(0))
+    x, y = desktop.row(2)
+    desktop.tool("xdotool", "keydown", "shift", "mousemove", "--window", desktop.main_window(), str(x), str(y),
+                 "click", "1", "keyup", "shift")
+    desktop.park_pointer()
+    desktop.click(desktop.row(1), button=3)  # a right click inside the selection keeps it
+    desktop.wait_for_popup()
+    desktop.key("Down", "Return")  # 复制下载地址
+    desktop.wait_until("three films' addresses on the clipboard, in grid order", desktop.clipboard,
+                       lambda text: text == expected)
+    desktop.wait_for_browsing()
+
+
+def search_with_enter(desktop):
+    title, _ = desktop.films(category=1, page=2)[1]
+    keyword = title.split("《", 1)[1][:2]
+    since = len(desktop.requests())
+    desktop.click(SEARCH_BOX)
+    desktop.key("ctrl+a")
+    desktop.paste(keyword)
+    desktop.key("Return")
+    encoded = urllib.parse.quote(keyword.encode("gbk"), safe="")
+    desktop.wait_for_requests([f"/plus/search.php?kwtype=0&keyword={encoded}"], since)
+    desktop.wait_for_browsing()
+
+
 def escape_cancels_a_stalled_load(desktop):
     desktop.wait_for_browsing()
     desktop.stop_site()
@@ -533,8 +578,11 @@ STEPS = [
     pick_category_with_keyboard,
     turn_page,
     copy_first_film_links,
+    copy_with_ctrl_c,
+    copy_several_films,
     escape_cancels_a_stalled_load,
     search,
+    search_with_enter,
     close_through_window_manager,
     terminate_while_loading,
     offline_start,
