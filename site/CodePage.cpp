@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "site/GrowingText.h"
@@ -31,7 +32,7 @@ public:
     ~Converter()
     {
         if (valid()) {
-            iconv_close(handle_);
+            iconv_close(handle_);  // fails only for a handle that was never open
         }
     }
     Converter(const Converter&) = delete;
@@ -45,7 +46,7 @@ public:
     template <typename OnInvalid>
     std::string convert(std::string_view input, double expectedRatio, OnInvalid onInvalid)
     {
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // a converter may be reused: start from scratch
+        reset();  // a converter may be reused: start from scratch
         const std::size_t expected = static_cast<std::size_t>(static_cast<double>(input.size()) * expectedRatio) + 16;
         // The extra step leaves room for the final flush without moving the text.
         GrowingText out(expected + kOutputStep, input.size() * 4 + 16);
@@ -61,23 +62,35 @@ public:
             if (result != static_cast<std::size_t>(-1) || errno == E2BIG) {
                 continue;
             }
+            if (errno != EILSEQ && errno != EINVAL) {
+                throw std::system_error(errno, std::generic_category(), "iconv");
+            }
             // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
             const std::size_t asked = onInvalid(std::string_view(in, inLeft), out);
             const std::size_t skip = std::min(inLeft, std::max<std::size_t>(1, asked));
             in += skip;
             inLeft -= skip;
-            iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+            reset();  // back to the initial shift state
         }
         // Flush any final shift sequence of stateful encodings.
         char* const start = out.Room(kOutputStep);
         char* outPtr = start;
         std::size_t outLeft = kOutputStep;
-        iconv(handle_, nullptr, nullptr, &outPtr, &outLeft);
+        if (iconv(handle_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+            throw std::system_error(errno, std::generic_category(), "iconv");
+        }
         out.Commit(static_cast<std::size_t>(outPtr - start));
         return out.Take();
     }
 
 private:
+    void reset()
+    {
+        if (iconv(handle_, nullptr, nullptr, nullptr, nullptr) == static_cast<std::size_t>(-1)) {
+            throw std::system_error(errno, std::generic_category(), "iconv");
+        }
+    }
+
     iconv_t handle_;
 };
 

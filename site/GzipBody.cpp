@@ -20,8 +20,8 @@ std::string GzipBody(std::string_view bytes)
     stream.avail_out = static_cast<uInt>(out.size());
     const int result = deflate(&stream, Z_FINISH);
     const std::size_t written = out.size() - stream.avail_out;
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) {
+    const int ended = deflateEnd(&stream);
+    if (result != Z_STREAM_END || ended != Z_OK) {
         throw std::runtime_error("deflate did not finish");
     }
     out.resize(written);

@@ -27,7 +27,7 @@ public:
             throw DecompressionError("could not start inflating: " + Message());
         }
     }
-    ~Inflater() { inflateEnd(&stream_); }
+    ~Inflater() { inflateEnd(&stream_); }  // fails only for a stream that was never started
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
