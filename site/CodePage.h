@@ -10,7 +10,8 @@ namespace quenlix {
 // UTF-8 to code page 936 bytes; a character the code page cannot hold becomes "?".
 std::string Utf8ToCp936(std::string_view utf8);
 
-// Code page 936 bytes to UTF-8; an invalid byte sequence becomes U+FFFD. Fails (std::system_error) only if iconv itself breaks down.
+// Code page 936 bytes to UTF-8; an invalid byte sequence becomes U+FFFD. Throws std::system_error only if
+// iconv itself breaks down.
 std::string Cp936ToUtf8(std::string_view bytes);
 
 // One character per byte: byte n becomes U+00nn.
