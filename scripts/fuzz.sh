@@ -15,6 +15,7 @@ cmake --build "$build_dir" -j"$(nproc)" --target quenlix-fuzz >/dev/null
 
 mkdir -p "$build_dir/artifacts"
 failed=()
+passed=0
 for source in fuzz/*Fuzz.cpp; do
   name=$(basename "$source" .cpp)
   seeds=fuzz/corpus/${name%Fuzz}
@@ -25,6 +26,7 @@ for source in fuzz/*Fuzz.cpp; do
   if "$build_dir/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$build_dir/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1; then
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "$log" | tail -1 | cut -d' ' -f2) runs in ${seconds} s)"
+    passed=$((passed + 1))
   else
     echo "fuzz $name: FAILED"
     tail -n 40 "$log"
@@ -32,6 +34,7 @@ for source in fuzz/*Fuzz.cpp; do
   fi
 done
 
+echo "fuzz: $passed passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzz targets failed: ${failed[*]}" >&2
   exit 1
