@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every fuzz/<Name>Fuzz.cpp with clang (libFuzzer, ASan, UBSan) and runs each for SECONDS (default 60),
-# starting from its committed seeds in fuzz/corpus/<Name>/. Fails on any crash, leak, time-out or failed
+# starting from its committed inputs in fuzz/corpus/<Name>/. Fails on any crash, leak, time-out or failed
 # property; the input that did it is kept in <build>/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,13 +18,13 @@ failed=()
 passed=0
 for source in fuzz/*Fuzz.cpp; do
   name=$(basename "$source" .cpp)
-  seeds=fuzz/corpus/${name%Fuzz}
-  # New inputs go to a scratch corpus: the committed seeds stay small.
+  starting=fuzz/corpus/${name%Fuzz}
+  # New inputs go to a scratch corpus: the committed inputs stay small.
   work=$build_dir/corpus/$name
-  mkdir -p "$seeds" "$work"
+  mkdir -p "$starting" "$work"
   log=$build_dir/$name.log
   if "$build_dir/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$build_dir/artifacts/$name-" "$work" "$seeds" >"$log" 2>&1; then
+      -artifact_prefix="$build_dir/artifacts/$name-" "$work" "$starting" >"$log" 2>&1; then
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "$log" | tail -1 | cut -d' ' -f2) runs in ${seconds} s)"
     passed=$((passed + 1))
   else
