@@ -6,6 +6,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
+#include "site/Utf8.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "site/GrowingText.h"
+#include "site/Utf8.h"
 
 namespace quenlix {
 
@@ -113,58 +114,6 @@ void Append(GrowingText& out, std::string_view text)
     out.Commit(text.size());
 }
 
-// Length of the UTF-8 sequence a lead byte announces; 1 for a byte that cannot lead one.
-std::size_t Utf8SequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2) return 2;
-    return 1;
-}
-
-// Length of the well-formed UTF-8 sequence at the start of text, 0 when none starts there: no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-std::size_t WellFormedLength(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    const std::size_t length = Utf8SequenceLength(lead);
-    if (length == 1 || text.size() < length) return 0;
-    // The second byte's range is narrower after the leads that could start an invalid code point.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead == 0xE0) low = 0xA0;       // overlong
-    else if (lead == 0xED) high = 0x9F;  // surrogates
-    else if (lead == 0xF0) low = 0x90;  // overlong
-    else if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
-// Where the first byte that does not start a well-formed sequence is; text.size() when there is none.
-std::size_t FirstInvalid(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size()) {
-        // Eight ASCII bytes at a time: most of a page is markup.
-        std::uint64_t word;
-        while (text.size() - at >= sizeof word) {
-            std::memcpy(&word, text.data() + at, sizeof word);
-            if ((word & 0x8080808080808080ull) != 0) break;
-            at += sizeof word;
-        }
-        if (at == text.size()) break;
-        const std::size_t length = WellFormedLength(text.substr(at));
-        if (length == 0) return at;
-        at += length;
-    }
-    return text.size();
-}
-
 // Decoding failure policy: one U+FFFD per invalid byte, so the text after it survives.
 std::size_t ReplaceOneByte(std::string_view, GrowingText& out)
 {
@@ -232,7 +181,7 @@ std::string Latin1ToUtf8(std::string_view bytes)
 
 std::string ValidUtf8(std::string text)
 {
-    std::size_t at = FirstInvalid(text);
+    std::size_t at = FirstInvalidUtf8(text);
     if (at == text.size()) {
         return text;
     }
@@ -243,7 +192,7 @@ std::string ValidUtf8(std::string text)
         if (at == rest.size()) break;
         Append(out, kReplacementCharacter);
         rest.remove_prefix(at + 1);
-        at = FirstInvalid(rest);
+        at = FirstInvalidUtf8(rest);
     }
     return out.Take();
 }

@@ -3,7 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -125,63 +124,6 @@ const CompiledPattern& Compiled(const std::string& source)
     }
     auto compiled = std::make_unique<CompiledPattern>(source);
     return *cache->emplace(source, std::move(compiled)).first->second;
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    // The rules of the pattern library's own check (RFC 3629), written out because its byte-at-a-time check cost
-    // a fifth of a listing's extraction; a fuzz target holds the two to the same verdict.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t at = 0;
-    while (at < size) {
-        // Markup is mostly ASCII: pass it eight bytes at a time.
-        if (at + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                at += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = bytes[at];
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        const auto continuation = [&](std::size_t i) { return (bytes[at + i] & 0xC0) == 0x80; };
-        // Chinese text is three-byte forms from E1 to EC: the common case first.
-        if (lead >= 0xE1 && lead <= 0xEC && size - at >= 3 && continuation(1) && continuation(2)) {
-            at += 3;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;  // the range of the second byte, narrower after some leads
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-            high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;   // no overlong forms
-            high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
-        } else {
-            return false;  // a continuation byte, an overlong two-byte lead, or a five- or six-byte form
-        }
-        if (size - at < length || bytes[at + 1] < low || bytes[at + 1] > high) {
-            return false;
-        }
-        for (std::size_t i = 2; i < length; ++i) {
-            if (!continuation(i)) {
-                return false;
-            }
-        }
-        at += length;
-    }
-    return true;
 }
 
 }  // namespace quenlix

@@ -47,9 +47,4 @@ private:
 // The compiled form of source: compiled on first use, then shared by every thread for the life of the process.
 const CompiledPattern& Compiled(const std::string& source);
 
-// Whether text is valid UTF-8 by the pattern library's own rules (no surrogates, nothing past U+10FFFF, no
-// overlong forms). A text checked once can be matched with PCRE2_NO_UTF_CHECK, and so can any piece of it cut
-// at match boundaries.
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace quenlix

@@ -2,6 +2,7 @@
 
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
+#include "site/Utf8.h"
 #include "site/Errors.h"
 #include "site/Patterns.h"
 

@@ -7,6 +7,7 @@
 
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
+#include "site/Utf8.h"
 #include "site/Errors.h"
 #include "site/Patterns.h"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "site/CompiledPattern.h"
+#include "site/Utf8.h"
 
 namespace quenlix {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "site/Errors.h"
 #include "site/Patterns.h"
+#include "site/Utf8.h"
 
 namespace quenlix::test {
 namespace {
