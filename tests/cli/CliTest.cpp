@@ -20,6 +20,7 @@
 #include "QuenlixBuildConfig.h"
 #include "site/CodePage.h"
 #include "tests/support/ConcurrencyGate.h"
+#include "tests/support/FixtureFiles.h"
 #include "tests/support/SitePages.h"
 
 extern char** environ;
@@ -114,18 +115,10 @@ CliRun RunCli(const std::vector<std::string>& args, ErrTo errTo = ErrTo::File)
     return run;
 }
 
-// Fixture pages are kept as UTF-8 with LF line ends; the site sends code page 936 with CR LF.
+// Fixture pages are kept as UTF-8; the site sends code page 936.
 std::string FixtureFile(const std::string& name)
 {
-    const auto utf8 = ReadFile(std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name);
-    std::string crlf;
-    for (char c : utf8) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return Utf8ToCp936(crlf);
+    return Utf8ToCp936(ReadFixtureWithCrLf(name));
 }
 
 std::size_t LineCount(const std::string& text)
