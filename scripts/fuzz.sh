@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz/<Name>Fuzz.cpp with clang (libFuzzer, ASan, UBSan) and runs each for SECONDS (default 60),
-# starting from its committed inputs in fuzz/corpus/<Name>/. Fails on any crash, leak, time-out or failed
-# property; the input that did it is kept in <build>/artifacts/.
+# starting from its committed inputs in fuzz/corpus/<Name>/ and the test pages in tests/fixtures/. Fails on any
+# crash, leak, time-out or failed property; the input that did it is kept in <build>/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +24,7 @@ for source in fuzz/*Fuzz.cpp; do
   mkdir -p "$starting" "$work"
   log=$build_dir/$name.log
   if "$build_dir/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$build_dir/artifacts/$name-" "$work" "$starting" >"$log" 2>&1; then
+      -artifact_prefix="$build_dir/artifacts/$name-" "$work" "$starting" tests/fixtures >"$log" 2>&1; then
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "$log" | tail -1 | cut -d' ' -f2) runs in ${seconds} s)"
     passed=$((passed + 1))
   else
