@@ -86,17 +86,16 @@ int main(int argc, char** argv)
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
-    server.Get(".*", [&site](const httplib::Request& request, httplib::Response& response) {
+    server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
         Serve(site, request, response);
-    });
-    if (log.is_open()) {
-        // The target as sent, so an encoded query shows as the client encoded it. Flushed at once: the log is
-        // read while the site runs.
-        server.set_logger([&log, &logLock](const httplib::Request& request, const httplib::Response& response) {
+        if (log.is_open()) {
+            // Written before the answer goes out, so the lines stand in the order the client saw its answers.
+            // The target as sent shows an encoded query as the client encoded it. Flushed at once: the log is
+            // read while the site runs.
             const std::lock_guard<std::mutex> hold(logLock);
             log << request.method << ' ' << request.target << ' ' << response.status << std::endl;
-        });
-    }
+        }
+    });
 
     const int port = options.port == 0 ? server.bind_to_any_port(kHost)
                      : server.bind_to_port(kHost, options.port) ? options.port
