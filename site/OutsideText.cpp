@@ -1,5 +1,7 @@
 #include "site/OutsideText.h"
 
+#include "site/Utf8.h"
+
 namespace quenlix {
 
 namespace {
@@ -7,34 +9,14 @@ namespace {
 // Length of the well-formed UTF-8 sequence at the start of text and its code point; 0 when malformed.
 std::size_t DecodeOne(std::string_view text, char32_t& codePoint)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
+    const std::size_t length = WellFormedUtf8Length(text);
+    if (length == 0) {
         return 0;
     }
-    if (text.size() < length) {
-        return 0;
-    }
+    const auto lead = static_cast<unsigned char>(text[0]);
+    codePoint = length == 1 ? lead : lead & (0xFFu >> (length + 1));  // the lead's payload bits
     for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
-    }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < minimum || codePoint > 0x10FFFF || surrogate) {
-        return 0;
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i]) & 0x3Fu);
     }
     return length;
 }
