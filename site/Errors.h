@@ -39,9 +39,6 @@ class FetchError : public SiteError {
 public:
     FetchError(FetchFailure kind, const std::string& message, int statusCode = 0, std::string statusText = {})
         : SiteError(message), kind_(kind), statusCode_(statusCode), statusText_(std::move(statusText)) {}
-    FetchError(const std::string& message, int statusCode = 0, std::string statusText = {})
-        : FetchError(statusCode != 0 ? FetchFailure::Status : FetchFailure::Client, message, statusCode,
-                     std::move(statusText)) {}
     FetchFailure kind() const { return kind_; }
     int statusCode() const { return statusCode_; }
     const std::string& statusText() const { return statusText_; }  // already cleaned and cut to size
