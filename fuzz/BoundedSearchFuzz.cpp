@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string text = quenlix::fuzz::Bytes(data, size);
     const bool valid = quenlix::IsValidUtf8(text);
-    Require(valid == Compiled("").Find(text).has_value(), "UTF-8 check agrees with the library's");
+    Require(valid == quenlix::fuzz::IsWellFormedUtf8(text), "UTF-8 check agrees with the library's");
     if (!valid) {
         return 0;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/WellFormedUtf8.h"
+#include "fuzz/FuzzCheck.h"
 #include "site/CodePage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

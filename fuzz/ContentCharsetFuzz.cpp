@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/WellFormedUtf8.h"
+#include "fuzz/FuzzCheck.h"
 #include "site/ContentCharset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

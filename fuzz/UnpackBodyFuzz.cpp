@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/WellFormedUtf8.h"
+#include "fuzz/FuzzCheck.h"
 #include "site/Errors.h"
 #include "site/GzipBody.h"
 #include "site/UnpackBody.h"
