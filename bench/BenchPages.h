@@ -2,25 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "site/CodePage.h"
+#include "tests/support/FixtureFiles.h"
 
 namespace quenlix::bench {
-
-inline std::string FixtureText(const std::string& name)
-{
-    std::ifstream file(std::string(QUENLIX_FIXTURES_DIR) + "/" + name, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("missing fixture page " + name);
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // page repeated to about size bytes, cut after a line end so no character is split.
 inline std::string Repeated(const std::string& page, std::size_t size)
@@ -37,7 +24,7 @@ inline std::string Repeated(const std::string& page, std::size_t size)
 // The category page as the site serves it, in code page 936.
 inline std::string Cp936CategoryPage()
 {
-    return Utf8ToCp936(FixtureText("category-page.html"));
+    return Utf8ToCp936(test::ReadFixture("category-page.html"));
 }
 
 // The same, repeated to about size bytes.
@@ -48,7 +35,7 @@ inline std::string Cp936CategoryPage(std::size_t size)
 
 inline std::string Utf8CategoryPage(std::size_t size)
 {
-    return Repeated(FixtureText("category-page.html"), size);
+    return Repeated(test::ReadFixture("category-page.html"), size);
 }
 
 constexpr std::size_t kSmallPage = 20 << 10;
