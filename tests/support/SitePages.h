@@ -84,12 +84,7 @@ inline ScriptedResponse VersionPage(const std::string& version)
 // loopback server itself always answers well within them.
 inline JobSettings SettingsFor(const FixtureServer& server)
 {
-    JobSettings settings;
-    settings.siteRoot = server.root();
-    settings.probeUrl = server.url("/");
-    settings.versionPageUrl = server.url("/version.html");
-    settings.updatePageUrl = server.url("/update.html");
-    settings.makerPageUrl = server.url("/maker.html");
+    JobSettings settings = JobSettings::AtRoot(server.root());
     settings.limits.connectTimeout = std::chrono::milliseconds(2000);
     settings.probeTimeout = std::chrono::milliseconds(2000);
     return settings;

@@ -21,12 +21,7 @@ namespace quenlix::test {
 // Nothing listens on port 1 of the loopback address: the probe finds no network at once.
 inline JobSettings OfflineSettings()
 {
-    JobSettings settings;
-    settings.siteRoot = "http://127.0.0.1:1";
-    settings.probeUrl = "http://127.0.0.1:1/";
-    settings.versionPageUrl = "http://127.0.0.1:1/version.html";
-    settings.updatePageUrl = "http://127.0.0.1:1/update.html";
-    settings.makerPageUrl = "http://127.0.0.1:1/maker.html";
+    JobSettings settings = JobSettings::AtRoot("http://127.0.0.1:1");
     settings.probeTimeout = std::chrono::milliseconds(1000);
     return settings;
 }
