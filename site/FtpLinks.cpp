@@ -2,9 +2,9 @@
 
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
-#include "site/Utf8.h"
 #include "site/Errors.h"
 #include "site/Patterns.h"
+#include "site/Utf8.h"
 
 namespace quenlix {
 

@@ -7,9 +7,9 @@
 
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
-#include "site/Utf8.h"
 #include "site/Errors.h"
 #include "site/Patterns.h"
+#include "site/Utf8.h"
 
 namespace quenlix {
 namespace {

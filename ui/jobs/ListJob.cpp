@@ -4,9 +4,9 @@
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "site/Listing.h"
+#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/SharedState.h"
 #include "ui/jobs/ShowListing.h"
-#include "ui/jobs/FailureReason.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {

@@ -5,8 +5,8 @@
 #include "site/Fetch.h"
 #include "startup/OwnVersion.h"
 #include "startup/VersionAnnouncement.h"
-#include "ui/jobs/SharedState.h"
 #include "ui/jobs/FailureReason.h"
+#include "ui/jobs/SharedState.h"
 #include "ui/jobs/StatusTexts.h"
 
 namespace quenlix {
