@@ -38,9 +38,9 @@ UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 tsan_dir=${build_dir}-tsan
 cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIX_BUILD_TESTS=ON \
   -DQUENLIX_BUILD_GUI=OFF -DQUENLIX_SANITIZE_THREAD=ON "${launcher[@]}"
-cmake --build "$tsan_dir" -j"$jobs" --target quenlix_tests_ui_jobs quenlix_tests_startup
+cmake --build "$tsan_dir" -j"$jobs" --target quenlix_tests_jobs quenlix_tests_startup
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$tsan_dir" --output-on-failure -j"$jobs" --timeout 600 -L 'ui/jobs|startup'
+  ctest --test-dir "$tsan_dir" --output-on-failure -j"$jobs" --timeout 600 -L 'jobs|startup'
 
 # Every parser of outside bytes under libFuzzer, ASan and UBSan, briefly; scripts/fuzz.sh alone runs longer.
 bash scripts/fuzz.sh 15

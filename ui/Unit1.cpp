@@ -38,7 +38,7 @@
 #include "ui/FilmGrid.h"
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/PageSpinner.h"
-#include "ui/jobs/SharedState.h"
+#include "jobs/SharedState.h"
 
 namespace quenlix {
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "ui/jobs/JobHost.h"
-#include "ui/jobs/JobSettings.h"
-#include "ui/jobs/WindowSurface.h"
+#include "jobs/JobHost.h"
+#include "jobs/JobSettings.h"
+#include "jobs/WindowSurface.h"
 
 class QAction;
 class QComboBox;

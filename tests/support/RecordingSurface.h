@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/jobs/WindowSurface.h"
+#include "jobs/WindowSurface.h"
 
 namespace quenlix::test {
 

@@ -9,7 +9,7 @@
 
 #include "site/CodePage.h"
 #include "tests/support/FixtureServer.h"
-#include "ui/jobs/JobSettings.h"
+#include "jobs/JobSettings.h"
 
 namespace quenlix::test {
 

@@ -25,8 +25,8 @@
 #include "ui/ApplicationSetup.h"
 #include "ui/FilmGrid.h"
 #include "ui/PageSpinner.h"
-#include "ui/jobs/CopyManyLinksJob.h"
-#include "ui/jobs/SharedState.h"
+#include "jobs/CopyManyLinksJob.h"
+#include "jobs/SharedState.h"
 
 using namespace quenlix;
 using namespace quenlix::test;

@@ -14,7 +14,7 @@
 #include "tests/support/FixtureServer.h"
 #include "tests/support/SitePages.h"
 #include "ui/Unit1.h"
-#include "ui/jobs/JobSettings.h"
+#include "jobs/JobSettings.h"
 
 namespace quenlix::test {
 

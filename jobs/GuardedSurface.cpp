@@ -1,6 +1,6 @@
-#include "ui/jobs/GuardedSurface.h"
+#include "jobs/GuardedSurface.h"
 
-#include "ui/jobs/SharedState.h"
+#include "jobs/SharedState.h"
 
 namespace quenlix {
 

@@ -1,10 +1,10 @@
-#include "ui/jobs/CopyLinksJob.h"
+#include "jobs/CopyLinksJob.h"
 
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
-#include "ui/jobs/FailureReason.h"
-#include "ui/jobs/StatusTexts.h"
+#include "jobs/FailureReason.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 

@@ -1,4 +1,4 @@
-#include "ui/jobs/FailureReason.h"
+#include "jobs/FailureReason.h"
 
 #include <new>
 

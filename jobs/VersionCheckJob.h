@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "site/Data.h"
-#include "ui/jobs/JobContext.h"
+#include "jobs/JobContext.h"
 
 namespace quenlix {
 

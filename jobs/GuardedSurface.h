@@ -10,7 +10,7 @@
 #include <string>
 
 #include "site/Listing.h"
-#include "ui/jobs/WindowSurface.h"
+#include "jobs/WindowSurface.h"
 
 namespace quenlix {
 

@@ -1,13 +1,13 @@
-#include "ui/jobs/VersionCheckJob.h"
+#include "jobs/VersionCheckJob.h"
 
 #include "site/Addresses.h"
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "startup/OwnVersion.h"
 #include "startup/VersionAnnouncement.h"
-#include "ui/jobs/FailureReason.h"
-#include "ui/jobs/SharedState.h"
-#include "ui/jobs/StatusTexts.h"
+#include "jobs/FailureReason.h"
+#include "jobs/SharedState.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 

@@ -1,7 +1,7 @@
-#include "ui/jobs/CopyManyLinksJob.h"
+#include "jobs/CopyManyLinksJob.h"
 
 #include "site/DetailLinksBatch.h"
-#include "ui/jobs/StatusTexts.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 

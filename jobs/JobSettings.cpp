@@ -1,4 +1,4 @@
-#include "ui/jobs/JobSettings.h"
+#include "jobs/JobSettings.h"
 
 #include "QuenlixBuildConfig.h"
 

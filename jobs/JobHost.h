@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "site/Data.h"
-#include "ui/jobs/JobSettings.h"
-#include "ui/jobs/WindowSurface.h"
+#include "jobs/JobSettings.h"
+#include "jobs/WindowSurface.h"
 
 namespace quenlix {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/jobs/JobContext.h"
+#include "jobs/JobContext.h"
 
 namespace quenlix {
 

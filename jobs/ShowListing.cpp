@@ -1,4 +1,4 @@
-#include "ui/jobs/ShowListing.h"
+#include "jobs/ShowListing.h"
 
 namespace quenlix {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "site/Listing.h"
-#include "ui/jobs/GuardedSurface.h"
+#include "jobs/GuardedSurface.h"
 
 namespace quenlix {
 

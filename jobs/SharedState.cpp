@@ -1,4 +1,4 @@
-#include "ui/jobs/SharedState.h"
+#include "jobs/SharedState.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "ui/jobs/StatusTexts.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix::status_text {
 

@@ -1,4 +1,4 @@
-#include "ui/jobs/JobHost.h"
+#include "jobs/JobHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,14 +12,14 @@
 
 #include "startup/Probe.h"
 #include "startup/VersionAnnouncement.h"
-#include "ui/jobs/CopyLinksJob.h"
-#include "ui/jobs/CopyManyLinksJob.h"
-#include "ui/jobs/GuardedSurface.h"
-#include "ui/jobs/ListJob.h"
-#include "ui/jobs/SearchJob.h"
-#include "ui/jobs/SharedState.h"
-#include "ui/jobs/StatusTexts.h"
-#include "ui/jobs/VersionCheckJob.h"
+#include "jobs/CopyLinksJob.h"
+#include "jobs/CopyManyLinksJob.h"
+#include "jobs/GuardedSurface.h"
+#include "jobs/ListJob.h"
+#include "jobs/SearchJob.h"
+#include "jobs/SharedState.h"
+#include "jobs/StatusTexts.h"
+#include "jobs/VersionCheckJob.h"
 
 namespace quenlix {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include "tests/ui/jobs/JobTestKit.h"
-#include "ui/jobs/CopyManyLinksJob.h"
+#include "tests/jobs/JobTestKit.h"
+#include "jobs/CopyManyLinksJob.h"
 
 #include <chrono>
 #include <thread>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "site/Data.h"
-#include "ui/jobs/JobContext.h"
+#include "jobs/JobContext.h"
 
 namespace quenlix {
 

@@ -1,11 +1,11 @@
-#include "ui/jobs/SearchJob.h"
+#include "jobs/SearchJob.h"
 
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "site/Listing.h"
-#include "ui/jobs/FailureReason.h"
-#include "ui/jobs/ShowListing.h"
-#include "ui/jobs/StatusTexts.h"
+#include "jobs/FailureReason.h"
+#include "jobs/ShowListing.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 

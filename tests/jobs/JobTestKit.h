@@ -10,8 +10,8 @@
 #include "tests/support/FixtureServer.h"
 #include "tests/support/RecordingSurface.h"
 #include "tests/support/SitePages.h"
-#include "ui/jobs/JobHost.h"
-#include "ui/jobs/SharedState.h"
+#include "jobs/JobHost.h"
+#include "jobs/SharedState.h"
 
 namespace quenlix::test {
 

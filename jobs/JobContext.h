@@ -3,8 +3,8 @@
 
 #include <stop_token>
 
-#include "ui/jobs/GuardedSurface.h"
-#include "ui/jobs/JobSettings.h"
+#include "jobs/GuardedSurface.h"
+#include "jobs/JobSettings.h"
 
 namespace quenlix {
 

@@ -1,13 +1,13 @@
-#include "ui/jobs/ListJob.h"
+#include "jobs/ListJob.h"
 
 #include "site/Addresses.h"
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "site/Listing.h"
-#include "ui/jobs/FailureReason.h"
-#include "ui/jobs/SharedState.h"
-#include "ui/jobs/ShowListing.h"
-#include "ui/jobs/StatusTexts.h"
+#include "jobs/FailureReason.h"
+#include "jobs/SharedState.h"
+#include "jobs/ShowListing.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include "tests/ui/jobs/JobTestKit.h"
+#include "tests/jobs/JobTestKit.h"
 
 namespace quenlix::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "QuenlixBuildConfig.h"
-#include "tests/ui/jobs/JobTestKit.h"
+#include "tests/jobs/JobTestKit.h"
 
 namespace quenlix::test {
 namespace {

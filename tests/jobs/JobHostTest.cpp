@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "site/Addresses.h"
-#include "tests/ui/jobs/JobTestKit.h"
+#include "tests/jobs/JobTestKit.h"
 
 namespace quenlix::test {
 namespace {
