@@ -3,6 +3,7 @@
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
+#include "site/OneUri.h"
 #include "jobs/FailureReason.h"
 #include "jobs/StatusTexts.h"
 
@@ -37,7 +38,7 @@ void CopyLinksJob(const Data& record, JobContext& job)
         if (addresses.empty()) {
             surface.status(status_text::kCopyNoAddressFound);
         } else {
-            surface.setClipboardText(addresses);
+            surface.setClipboardText(LinksAsOneUri(addresses));
             surface.status(status_text::kCopyDone);
         }
         surface.setBrowsingEnabled(true);

@@ -1,6 +1,7 @@
 #include "jobs/CopyManyLinksJob.h"
 
 #include "site/DetailLinksBatch.h"
+#include "site/OneUri.h"
 #include "jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -25,7 +26,7 @@ void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& j
         }
     }
     if (!clipboard.empty()) {
-        surface.setClipboardText(clipboard);
+        surface.setClipboardText(LinksAsOneUri(clipboard));
     }
     const std::size_t failed = found.size() - copied;
     surface.status(failed == 0 ? std::string(status_text::kCopyDone) : status_text::CopyManyPartly(copied, failed));

@@ -39,6 +39,19 @@ TEST_F(CopyLinksJobTest, CopiesTheAddressesOfTheRowsDetailPage)
     EXPECT_THAT(server_.lastRequest(), StartsWith("GET /html/gndy/dyzz/20240101/3.html HTTP/1.1\r\n"));
 }
 
+// An address holding control characters still reaches the clipboard as one address on one line.
+TEST_F(CopyLinksJobTest, ControlCharactersInAnAddressArePercentEncoded)
+{
+    RowLinks.set(0, server_.url("/html/gndy/dyzz/20240101/1.html"));
+    server_.on("/html/gndy/dyzz/20240101/1.html",
+               SitePage(DetailPage({"ftp://h.example/\x1b]0;PWNED\x07\x1b[31m red.mkv", "ftp://h/a\tftp://evil/b"})));
+
+    RunCopy(0);
+
+    EXPECT_THAT(surface_.callsStartingWith("clipboard"),
+                ElementsAre("clipboard ftp://h.example/%1B]0;PWNED%07%1B[31m red.mkv\r\nftp://h/a%09ftp://evil/b\r\n"));
+}
+
 // Without a film to look at the job only says so: nothing is disabled, nothing fetched.
 TEST_F(CopyLinksJobTest, NoRowOrNoDetailPageOnlySaysSo)
 {

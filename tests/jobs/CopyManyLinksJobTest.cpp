@@ -40,6 +40,15 @@ TEST_F(CopyManyLinksJobTest, JoinsInGivenOrderAndCountsFailures)
     EXPECT_EQ(surface_.callsStartingWith("status").back(), "status 下载地址复制成功!");
 }
 
+TEST_F(CopyManyLinksJobTest, ControlCharactersInAnAddressArePercentEncoded)
+{
+    server_.on("/1.html", SitePage(DetailPage({"ftp://h/\b\b\bx.mkv"})));
+    server_.on("/2.html", SitePage(DetailPage({"ftp://h/y\t.mkv"})));
+    host_.startCopyManyLinks({server_.url("/1.html"), server_.url("/2.html")});
+    host_.waitIdle();
+    EXPECT_THAT(surface_.callsStartingWith("clipboard"), ElementsAre("clipboard ftp://h/%08%08%08x.mkv\r\nftp://h/y%09.mkv\r\n"));
+}
+
 TEST_F(CopyManyLinksJobTest, NothingFoundLeavesTheClipboardAlone)
 {
     host_.startCopyManyLinks({server_.url("/a.html"), server_.url("/b.html")});
