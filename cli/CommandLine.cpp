@@ -182,7 +182,11 @@ Usage:
 Output of list and search: a line "pages: N" ("pages: -" when the page names no count), then one line
 a film: title, date, intro and detail page address, separated by tabs. With --links, each film's line is
 followed by its ftp addresses in page order, one a line, each indented by two spaces; a film whose detail
-page could not be read gets one line "  error: WHY" instead.
+page could not be read gets one line "error: WHY" instead. Only address lines start with whitespace.
+
+In plain output, control characters in the site's text show as U+FFFD and a tab as a space; a title's
+leading spaces are dropped and an empty title shows as "-". --json keeps the text exactly. Control
+characters inside an ftp address are percent-encoded (%1B, %09) in every output.
 
 Options (before or after the command and its arguments; "--" ends them):
   --site ROOT   use ROOT (such as http://127.0.0.1:8936) instead of the configured site root

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/PlainField.h"
+#include "site/OneUri.h"
+
 namespace quenlix::cli {
 
 std::string FormatListingPlain(const ListingResult& listing, std::span<const RowAddresses> addresses)
@@ -9,13 +12,15 @@ std::string FormatListingPlain(const ListingResult& listing, std::span<const Row
     std::string out = "pages: " + (listing.pageCount ? std::to_string(*listing.pageCount) : std::string("-")) + "\n";
     for (std::size_t i = 0; i < listing.rows.size(); ++i) {
         const ListingRow& row = listing.rows[i];
-        out += row.title + '\t' + row.date + '\t' + row.intro + '\t' + row.link.value_or("") + '\n';
+        out += PlainLineStart(row.title) + '\t' + PlainField(row.date) + '\t' + PlainField(row.intro) + '\t' +
+               PlainField(row.link.value_or("")) + '\n';
         if (i < addresses.size()) {
+            // Only address lines start with whitespace, so a reader of indented lines never takes anything else.
             if (addresses[i].error) {
-                out += "  error: " + *addresses[i].error + '\n';
+                out += "error: " + PlainField(*addresses[i].error) + '\n';
             }
             for (const std::string& address : addresses[i].addresses) {
-                out += "  " + address + '\n';
+                out += "  " + AsOneUri(address) + '\n';
             }
         }
     }
@@ -38,7 +43,11 @@ std::string FormatListingJson(const ListingResult& listing, std::span<const RowA
             if (addresses[i].error) {
                 object["error"] = *addresses[i].error;
             } else {
-                object["addresses"] = addresses[i].addresses;
+                nlohmann::ordered_json list = nlohmann::ordered_json::array();
+                for (const std::string& address : addresses[i].addresses) {
+                    list.push_back(AsOneUri(address));
+                }
+                object["addresses"] = std::move(list);
             }
         }
         rows.push_back(std::move(object));

@@ -9,13 +9,14 @@
 
 namespace quenlix::cli {
 
-// "pages: N" (or "pages: -"), then title, date, intro and link a line, separated by tabs. With addresses
-// (one entry a row, from --links), each film's line is followed by its addresses, one a line, each indented
-// by two spaces, or by one line "  error: WHY".
+// "pages: N" (or "pages: -"), then title, date, intro and link a line, separated by tabs, each field a
+// PlainField (the title a PlainLineStart). With addresses (one entry a row, from --links), each film's line is
+// followed by its addresses (AsOneUri), one a line, each indented by two spaces, or by one line "error: WHY".
 std::string FormatListingPlain(const ListingResult& listing, std::span<const RowAddresses> addresses = {});
 
 // {"pageCount": N or null, "rows": [{"title", "date", "intro", "link" or null}]} and a line end. With
-// addresses, each row also has "addresses": [...] or, when its page failed, "error": "WHY".
+// addresses, each row also has "addresses": [...] (AsOneUri) or, when its page failed, "error": "WHY". Text is
+// kept exactly; the JSON writer escapes it.
 std::string FormatListingJson(const ListingResult& listing, std::span<const RowAddresses> addresses = {});
 
 }  // namespace quenlix::cli

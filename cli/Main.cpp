@@ -12,6 +12,7 @@
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
+#include "site/OneUri.h"
 #include "site/Patterns.h"
 #include "startup/OwnVersion.h"
 
@@ -62,7 +63,7 @@ Output Run(const CommandLine& line)
         return {Fetch(line.url)};
     case Command::Links:
         // The clipboard's CR LF line ends become plain LF on a terminal or in a pipe.
-        return {StripAll(ExtractFtpLinks(Fetch(line.url)), "\r")};
+        return {StripAll(LinksAsOneUri(ExtractFtpLinks(Fetch(line.url))), "\r")};
     case Command::List: {
         const std::string prefix = line.siteRoot + std::string(CategoryPathFor(line.categoryIndex));
         return FormatListing(ExtractCategoryPage(Fetch(ListPageUrl(prefix, line.page)), line.siteRoot), line);

@@ -8,6 +8,7 @@
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
 #include "site/Errors.h"
+#include "site/OutsideText.h"
 #include "site/Patterns.h"
 #include "site/Utf8.h"
 
@@ -20,11 +21,12 @@ std::int32_t ReadNumber(std::string_view digits, const char* what)
     std::int32_t value = 0;
     const char* end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    // The digits are the page's: a message carries them only cut to size.
     if (error == std::errc::result_out_of_range) {
-        throw ConversionError(std::string(what) + " does not fit a 32-bit integer: " + std::string(digits));
+        throw ConversionError(std::string(what) + " does not fit a 32-bit integer: " + CleanOutsideText(digits));
     }
     if (error != std::errc() || stop != end) {
-        throw ConversionError(std::string(what) + " is not a decimal number: " + std::string(digits));
+        throw ConversionError(std::string(what) + " is not a decimal number: " + CleanOutsideText(digits));
     }
     return value;
 }

@@ -214,6 +214,8 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
     // A reason phrase that would retitle the terminal, in one 60 KB line.
     site.on("/hostile.html", ScriptedResponse::Raw("HTTP/1.1 502 \x1b]0;owned\x07" + std::string(60 * 1024, 'R') +
                                                    "\r\nContent-Length: 0\r\n\r\n"));
+    site.on("/html/gndy/china/list_4_1.html",
+            SitePage("<a href=\"/html/gndy/dyzz/20240105/" + std::string(40'000, '9') + ".html\" class=\"ulink\">片名</a></table>"));
     site.on("/big-header.html", ScriptedResponse::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'h') +
                                                       "\r\n\r\n"));
     // A port nobody listens on any more.
@@ -233,6 +235,8 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
         {{"--site", goneRoot, "search", "海港"}, goneRoot},
         {{"page", site.url("/hostile.html")}, "502 ?]0;owned?RRRR"},
         {{"page", site.url("/big-header.html")}, "response header too large"},
+        // A 40,000-digit file number: the message carries 200 of the page's digits.
+        {{"--site", site.root(), "list", "1"}, "file number does not fit a 32-bit integer: " + std::string(200, '9') + "…"},
     };
     for (const auto& c : cases) {
         const CliRun run = RunCli(c.args);
@@ -346,9 +350,55 @@ TEST(CliTest, LinksGiveEveryRowItsAddressesOrItsErrorAndThenExitOne)
                                       "甲片\t2024-01-01\t甲的简介\t" + site.server.url(DetailPath(site.films[0])) + "\n"
                                       "  ftp://h/2.mkv\n  ftp://h/1 甲.mkv\n  ftp://h/2.mkv\n"
                                       "乙片\t2024-01-02\t乙的简介\t" + site.server.url(DetailPath(site.films[1])) + "\n"
-                                      "  error: 404 Not Found\n"
+                                      "error: 404 Not Found\n"
                                       "丙片\t"));
     EXPECT_EQ(LineCount(plain.out), 9u) << plain.out;
+}
+
+// Titles, intros and addresses built to act on a terminal or to pass for other lines: the plain output holds no
+// control byte but tab and LF, and only address lines start with whitespace.
+TEST(CliTest, PlainOutputNeverCarriesTheSitesControlCharacters)
+{
+    FixtureServer site;
+    const std::vector<Film> films = {
+        {"  dir=/tmp \x1b]0;PWNED\x07\x1b[2J", "2024-01-01", "\x1b[31mred\tintro\b\b", 1},
+        {"\t\x1b[8mhidden", "2024-01-02", "\x7f\x01", 2},
+    };
+    site.on("/html/gndy/dyzz/list_23_1.html", SitePage(CategoryPage(films, 1)));
+    site.on("/plus/search.php?kwtype=0&keyword=%B3%A4", SitePage(SearchPage(films, 1)));
+    site.on(DetailPath(films[0]), SitePage(DetailPage({"ftp://h.example/\x1b]0;PWNED\x07\x1b[31m red.mkv"})));
+    site.on(DetailPath(films[1]), SitePage(DetailPage({"ftp://h/a\tftp://evil.example/b.mkv"})));
+
+    const auto expectClean = [](const CliRun& run, const std::string& name) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char c : run.out) {
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') << static_cast<int>(c);
+        }
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+                EXPECT_THAT(line, StartsWith("  ftp://"));
+            }
+        }
+    };
+    const CliRun list = RunCli({"--site", site.root(), "list", "0", "--links"});
+    expectClean(list, "list --links");
+    EXPECT_THAT(list.out, HasSubstr("\n  ftp://h.example/%1B]0;PWNED%07%1B[31m red.mkv\n"));
+    EXPECT_THAT(list.out, HasSubstr("\n  ftp://h/a%09ftp://evil.example/b.mkv\n"));
+    EXPECT_THAT(list.out, HasSubstr("\ndir=/tmp \uFFFD]0;PWNED\uFFFD\uFFFD[2J\t2024-01-01\t\uFFFD[31mred intro\uFFFD\uFFFD\t"));
+    expectClean(RunCli({"--site", site.root(), "list", "0"}), "list");
+    expectClean(RunCli({"--site", site.root(), "search", "长", "--links"}), "search --links");
+    const CliRun links = RunCli({"links", site.url(DetailPath(films[0]))});
+    expectClean(links, "links");
+    EXPECT_EQ(links.out, "ftp://h.example/%1B]0;PWNED%07%1B[31m red.mkv\n");
+
+    // JSON keeps the page's text; its addresses are one URI as well.
+    const CliRun json = RunCli({"--site", site.root(), "--json", "--links", "list", "0"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto rows = nlohmann::json::parse(json.out).at("rows");
+    EXPECT_EQ(rows[0]["title"], films[0].title);
+    EXPECT_EQ(rows[1]["addresses"], nlohmann::json({"ftp://h/a%09ftp://evil.example/b.mkv"}));
 }
 
 TEST(CliTest, SearchWithLinksSucceedsWhenEveryPageGivesAddresses)
