@@ -1,16 +1,20 @@
 #include "site/HttpGet.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "site/Errors.h"
 #include "site/GrowingText.h"
 #include "site/LimitText.h"
 #include "site/OutsideText.h"
+#include "site/ReceivedBytes.h"
 
 namespace quenlix {
 
@@ -105,7 +109,34 @@ struct Transfer {
     bool headerOverCap = false;
     bool headersDone = false;  // the final response's header block has ended
     Clock::time_point lastActivity = Clock::now();
+    // The open sockets and the bytes each had received when last looked at. curl hands header bytes over only
+    // line by line, so a status line trickled a byte at a time would otherwise look like silence.
+    std::vector<std::pair<curl_socket_t, std::uint64_t>> sockets;
+
+    // Every byte received since the last look counts as activity.
+    void noteReceivedBytes()
+    {
+        for (auto& [socket, seen] : sockets) {
+            if (const auto received = TcpBytesReceived(socket); received && *received > seen) {
+                seen = *received;
+                lastActivity = Clock::now();
+            }
+        }
+    }
 };
+
+int OnSocketCreated(void* user, curl_socket_t socket, curlsocktype)
+{
+    static_cast<Transfer*>(user)->sockets.emplace_back(socket, 0);
+    return CURL_SOCKOPT_OK;
+}
+
+int OnCloseSocket(void* user, curl_socket_t socket)
+{
+    auto& sockets = static_cast<Transfer*>(user)->sockets;
+    std::erase_if(sockets, [socket](const auto& entry) { return entry.first == socket; });
+    return close(socket);
+}
 
 std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* user)
 {
@@ -292,12 +323,13 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
     const Address address = ParseAddress(url);
     const HeaderList headers = SiteRequestHeaders(address);
 
+    // Before the handle: curl may still close a socket, and so call back into it, while cleaning up.
+    Transfer transfer;
     std::unique_ptr<CURL, EasyDeleter> easyHandle(curl_easy_init());
     if (!easyHandle) {
         throw FetchError(FetchFailure::Client, "could not start the HTTP client");
     }
     CURL* easy = easyHandle.get();
-    Transfer transfer;
     transfer.easy = easy;
     transfer.maxBody = limits.maxBody;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -323,6 +355,10 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
     SetOption(easy, CURLOPT_WRITEDATA, &transfer);
     SetOption(easy, CURLOPT_PREREQFUNCTION, OnConnected);
     SetOption(easy, CURLOPT_PREREQDATA, &transfer);
+    SetOption(easy, CURLOPT_SOCKOPTFUNCTION, OnSocketCreated);
+    SetOption(easy, CURLOPT_SOCKOPTDATA, &transfer);
+    SetOption(easy, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+    SetOption(easy, CURLOPT_CLOSESOCKETDATA, &transfer);
 
     MultiTransfer multi(easy);
     // Wakes the wait below at once when another thread asks the fetch to stop.
@@ -341,6 +377,7 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         if (running == 0) {
             break;
         }
+        transfer.noteReceivedBytes();
         // Trickling bytes or interim responses keep the idle limit at bay; this one they cannot.
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {

@@ -117,6 +117,27 @@ TEST_F(ListJobTest, FailuresRestoreBrowsingAndReport)
     }
 }
 
+// A byte now and then keeps the idle limit at bay, even inside the status line; the overall limit ends it.
+TEST_F(ListJobTest, TrickledStatusLineEndsAtTheOverallLimit)
+{
+    ScriptedResponse trickle;
+    for (const char byte : "HTTP/1.1 200 " + std::string(50, 'O')) {
+        trickle.pieces.emplace_back(1, byte);
+    }
+    trickle.pauseBetween = std::chrono::milliseconds(300);
+    server_.on("/html/gndy/china/list_4_1.html", trickle);
+    JobSettings settings = SettingsFor(server_);
+    settings.limits.idleTimeout = std::chrono::milliseconds(1000);
+    settings.limits.overallTimeout = std::chrono::milliseconds(2500);
+    JobHost host(surface_, settings);
+
+    host.startList(ListRecord("1"));
+    host.waitIdle();
+    host.shutdown();
+
+    EXPECT_EQ(surface_.calls().back(), "status 获取【国内电影】分类内容失败：下载超过总时限");
+}
+
 TEST_F(ListJobTest, UnreachableSiteIsReported)
 {
     Data record;

@@ -40,6 +40,17 @@ ScriptedResponse Trickle(std::string head, std::string piece, int count)
     return response;
 }
 
+// A status line sent one byte at a time, never finished within the deadline.
+ScriptedResponse TrickledStatusLine()
+{
+    ScriptedResponse response;
+    for (const char byte : "HTTP/1.1 200 " + std::string(100, 'O')) {
+        response.pieces.emplace_back(1, byte);
+    }
+    response.pauseBetween = 100ms;  // well within the idle limit: every byte counts, not only a whole line
+    return response;
+}
+
 ScriptedResponse Silent(std::string sentFirst)
 {
     ScriptedResponse response = ScriptedResponse::Raw(std::move(sentFirst));
@@ -78,6 +89,7 @@ TEST(FetchFaultMatrix, EveryFaultEndsInItsOwnShortCleanFailureWithinTheDeadline)
          Fetch(FetchFailure::Deadline)},
         {"trickling interim responses", Trickle("HTTP/1.1 102 Processing\r\n\r\n", "HTTP/1.1 102 Processing\r\n\r\n", 100),
          Fetch(FetchFailure::Deadline)},
+        {"trickling status line", TrickledStatusLine(), Fetch(FetchFailure::Deadline)},
         {"headers then silence", Silent("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"), Fetch(FetchFailure::Idle)},
         {"accepts and never answers", Silent(""), Fetch(FetchFailure::Idle)},
         {"hostile reason phrase", ScriptedResponse::Raw("HTTP/1.1 404 " + hostileReason + "\r\nContent-Length: 0\r\n\r\n"),
