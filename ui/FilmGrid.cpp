@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/PlainText.h"
+
 namespace quenlix {
 
 namespace {
@@ -213,7 +215,7 @@ bool FilmGrid::viewportEvent(QEvent* event)
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
     if (index.isValid() && isElided(index)) {
-        QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
+        QToolTip::showText(help->globalPos(), PlainToolTip(index.data().toString()), viewport(), visualRect(index));
     } else {
         QToolTip::hideText();
         event->ignore();

@@ -38,6 +38,7 @@
 #include "ui/FilmGrid.h"
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/PageSpinner.h"
+#include "ui/PlainText.h"
 #include "jobs/SharedState.h"
 
 namespace quenlix {
@@ -57,9 +58,9 @@ QStringList UiFontFamilies()
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     label->setObjectName(Q(name));
-    label->setTextFormat(Qt::PlainText);  // site and user text is never markup
+    ShowPlainText(label, text);  // site and user text is never markup
     return label;
 }
 
@@ -441,8 +442,8 @@ void TForm1::showStatus(const QString& text)
 {
     // The status line is narrow: a text that does not fit ends in "…" and is shown whole as the tooltip.
     const QString shown = Label2->fontMetrics().elidedText(text, Qt::ElideRight, Label2->contentsRect().width());
-    Label2->setText(shown);
-    Label2->setToolTip(shown == text ? QString() : text);
+    ShowPlainText(Label2, shown);
+    Label2->setToolTip(PlainToolTip(shown == text ? QString() : text));
 }
 
 std::string TForm1::categoryText()
@@ -586,8 +587,7 @@ void TForm1::showMessageBox(const QString& caption, const QString& text, Message
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(caption);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    ShowPlainText(box, text);
     box->setIcon(kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::NoIcon);
     box->setStandardButtons(QMessageBox::Ok);
     box->setWindowModality(Qt::ApplicationModal);

@@ -262,7 +262,7 @@ private slots:
         };
         hover(2);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), longIntro);
+        QCOMPARE(ToolTipAsShown(QToolTip::text()), longIntro);
         hover(0);  // fits: no tooltip
         QTRY_VERIFY(!QToolTip::isVisible());
     }

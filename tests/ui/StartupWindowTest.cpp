@@ -245,7 +245,7 @@ private slots:
         QVERIFY(window.Label2->text().endsWith(QChar(0x2026)));
         QVERIFY(window.Label2->text().startsWith(U("获取【欧美电影】")));
         QVERIFY(window.Label2->fontMetrics().horizontalAdvance(window.Label2->text()) <= window.Label2->width());
-        QCOMPARE(window.Label2->toolTip(), wide);
+        QCOMPARE(ToolTipAsShown(window.Label2->toolTip()), wide);
 
         window.status("已取消");  // a text that fits has no tooltip, and no stale one either
         QCOMPARE(window.Label2->text(), U("已取消"));

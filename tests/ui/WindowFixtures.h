@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QString>
 #include <QTest>
+#include <QTextDocument>
 
 #include <chrono>
 #include <memory>
@@ -49,10 +50,21 @@ inline int CountRequests(const FixtureServer& server, const std::string& target)
 
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The text a tooltip shows, as Qt lays it out: markup when it might be rich text, else the text as it is.
+inline QString ToolTipAsShown(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 // The whole status text: a text too wide for the status line is elided there and whole in its tooltip.
 inline QString StatusText(const TForm1& window)
 {
-    return window.Label2->toolTip().isEmpty() ? window.Label2->text() : window.Label2->toolTip();
+    return window.Label2->toolTip().isEmpty() ? window.Label2->text() : ToolTipAsShown(window.Label2->toolTip());
 }
 
 inline bool WaitForStatus(const TForm1& window, const char* utf8, int timeoutMs = 10000)
