@@ -1,6 +1,7 @@
 #include "ui/CategoryCompleter.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace quenlix {
@@ -12,15 +13,28 @@ CategoryCompleter::CategoryCompleter(QComboBox* box) : QObject(box), box_(box)
     connect(&pause_, &QTimer::timeout, this, &CategoryCompleter::typed);
     connect(box_->lineEdit(), &QLineEdit::textEdited, this, &CategoryCompleter::complete);
     connect(box_->lineEdit(), &QLineEdit::returnPressed, this, &CategoryCompleter::finishTyping);
+    // Keys reach the line edit through the box, which has the focus, or straight.
+    box_->installEventFilter(this);
+    box_->lineEdit()->installEventFilter(this);
+}
+
+bool CategoryCompleter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        deleting_ = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                    key->matches(QKeySequence::Cut) || key->matches(QKeySequence::DeleteStartOfWord) ||
+                    key->matches(QKeySequence::DeleteEndOfWord) || key->matches(QKeySequence::DeleteEndOfLine);
+    } else if (event->type() == QEvent::InputMethod) {
+        deleting_ = false;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void CategoryCompleter::complete(const QString& text)
 {
-    // Backspace or Delete took characters away: completing again would put them straight back.
-    const bool deleting = text.size() < shown_.size() && shown_.startsWith(text);
-    shown_ = text;
     pause_.start();
-    if (text.isEmpty() || deleting) {
+    if (text.isEmpty() || deleting_) {
         return;
     }
     for (int i = 0; i < box_->count(); ++i) {
@@ -32,7 +46,6 @@ void CategoryCompleter::complete(const QString& text)
         box_->setCurrentIndex(i);
         edit->setText(item);  // also when the item was already the selected one, which keeps the typed text
         edit->setSelection(static_cast<int>(text.size()), static_cast<int>(item.size() - text.size()));
-        shown_ = item;
         return;
     }
 }

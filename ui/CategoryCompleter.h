@@ -29,13 +29,16 @@ public:
 signals:
     void typed();  // load what the box names now
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void complete(const QString& text);
     void finishTyping();
 
     QComboBox* box_;
     QTimer pause_;
-    QString shown_;  // the box's text after the last completion, to tell deleting from typing
+    bool deleting_ = false;  // the key being handled takes text away: completing would put it straight back
 };
 
 }  // namespace quenlix
