@@ -324,6 +324,11 @@ void TForm1::cbb1Change()
         return;
     }
     askedSearch_.clear();
+    // The job shows page 1 itself; were the page box to change only then, its page change would load the
+    // same list a second time.
+    quietPageText_ = true;
+    Edit2->setText(Q("1"));
+    quietPageText_ = false;
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = "1";

@@ -174,10 +174,14 @@ private slots:
 
     // ---- Focus ----
 
-    // Down alone walks through the categories: each loads its own list, and the box has the focus again after.
+    // Down alone walks through the categories: each loads its own list once (also from page 2, whose page box
+    // the load sets back to 1), and the box has the focus again after.
     void arrowingThroughCategoriesLoadsEachInTurn()
     {
         openWindow();
+        window_->Label2->clear();
+        QTest::mouseClick(window_->UpDown1->upButton(), Qt::LeftButton);
+        QVERIFY(WaitForStatus(*window_, kGamesLoaded));
         window_->cbb1->setCurrentIndex(0);
         window_->cbb1->setFocus();
         const char* lists[] = {"/html/gndy/china/list_4_1.html", "/html/gndy/oumei/list_7_1.html",
@@ -186,10 +190,14 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             window_->Label2->clear();
             DisabledWatch disabled(window_->cbb1);
+            const int listsBefore = ListRequests(*server_);
             QTest::keyClick(window_->cbb1, Qt::Key_Down);
             QVERIFY(WaitForStatus(*window_, ("【" + QString::fromUtf8(names[i]) + "】分类内容获取成功！").toUtf8()));
             QCOMPARE(ShownList(*window_), U(lists[i]));
             QVERIFY(disabled.seen);
+            QCOMPARE(window_->Edit2->text(), U("1"));
+            QTest::qWait(100);
+            QCOMPARE(ListRequests(*server_), listsBefore + 1);
             QVERIFY2(HasFocus(*window_, window_->cbb1), qPrintable(window_->focusWidget()->objectName()));
         }
     }
