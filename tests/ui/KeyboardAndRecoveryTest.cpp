@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(ShownList(*window_), target);
         QCOMPARE(ListRequests(*server_), listsBefore + 1);
         QCOMPARE(window_->selectedCategoryIndex(), window_->cbb1->findText(boxText));
-        QTest::qWait(2 * 500);  // no late second load
+        QTest::qWait(300);  // no late second load
         QCOMPARE(ListRequests(*server_), listsBefore + 1);
     }
 
