@@ -125,6 +125,16 @@ void GuardedSurface::showCategory(int index)
     forward([&](WindowSurface& w) { w.showCategory(index); });
 }
 
+void GuardedSurface::setCategoryLock(CategoryLock lock)
+{
+    forward([&](WindowSurface& w) { w.setCategoryLock(lock); });
+}
+
+void GuardedSurface::listingShown()
+{
+    forward([&](WindowSurface& w) { w.listingShown(); });
+}
+
 void GuardedSurface::addListingRow(std::size_t index, const ListingRow& row)
 {
     forward([&](WindowSurface& w) {

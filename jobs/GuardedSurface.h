@@ -57,6 +57,8 @@ public:
     void openInBrowser(const std::string& address);
     void startExitTimer();
     void showCategory(int index);
+    void setCategoryLock(CategoryLock lock);
+    void listingShown();
 
     // RowLinks[index] := the row's link (when it has one and the slot exists), then the row into the grid:
     // one step, so the grid and the link table never disagree about which listing they show.

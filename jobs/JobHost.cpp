@@ -142,6 +142,47 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         return cancelled;
     }
 
+    // Sets the flags and the panel; online, starts the version check.
+    void probe(GuardedSurface& surface)
+    {
+        if (!ProbeConnection(settings.probeUrl, settings.probeTimeout)) {
+            NetworkOk = false;
+            surface.setOfflinePanel(true);
+            return;
+        }
+        VersionOk = false;  // first: the list jobs stay locked from the moment the network counts as there
+        NetworkOk = true;
+        surface.setOfflinePanel(false);
+        checkVersion(surface);
+    }
+
+    void checkVersion(GuardedSurface& surface)
+    {
+        surface.setCategoryLock(CategoryLock::Checking);
+        Data check;
+        check.Url = settings.versionPageUrl;
+        check.ZZ = kAnnouncementPattern;
+        check.UpUrl = settings.updatePageUrl;
+        startVersionCheck(std::move(check));
+    }
+
+    void startVersionCheck(Data record)
+    {
+        // The check holds no browsing control, so Esc leaves it alone; its weak reference lets a host that is
+        // gone go for good.
+        std::weak_ptr<Impl> host = weak_from_this();
+        start(
+            [record = std::move(record), host](JobContext& job) {
+                VersionCheckJob(record, job, [host](Data list) {
+                    if (const auto alive = host.lock()) {
+                        alive->startList(std::move(list));
+                    }
+                });
+                job.surface.setCategoryLock(VersionOk.load() ? CategoryLock::Open : CategoryLock::Refused);
+            },
+            false, false);
+    }
+
     void shutdown()
     {
         {
@@ -199,19 +240,25 @@ const JobSettings& JobHost::settings() const
 void JobHost::runProbe()
 {
     GuardedSurface surface(impl_->window, impl_->gate);
-    if (!ProbeConnection(impl_->settings.probeUrl, impl_->settings.probeTimeout)) {
-        NetworkOk = false;
-        surface.setOfflinePanel(true);
-        return;
-    }
-    NetworkOk = true;
-    VersionOk = false;
-    surface.setOfflinePanel(false);
-    Data check;
-    check.Url = impl_->settings.versionPageUrl;
-    check.ZZ = kAnnouncementPattern;
-    check.UpUrl = impl_->settings.updatePageUrl;
-    startVersionCheck(std::move(check));
+    impl_->probe(surface);
+}
+
+void JobHost::retryProbe()
+{
+    std::weak_ptr<Impl> host = impl_;
+    impl_->start(
+        [host](JobContext& job) {
+            if (const auto alive = host.lock()) {
+                alive->probe(job.surface);
+            }
+        },
+        false, false);
+}
+
+void JobHost::checkVersion()
+{
+    GuardedSurface surface(impl_->window, impl_->gate);
+    impl_->checkVersion(surface);
 }
 
 void JobHost::startList(Data record)
@@ -236,18 +283,7 @@ void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
 
 void JobHost::startVersionCheck(Data record)
 {
-    // The check holds no browsing control, so Esc leaves it alone; its weak reference lets a host that is gone
-    // go for good.
-    std::weak_ptr<Impl> host = impl_;
-    impl_->start(
-        [record = std::move(record), host](JobContext& job) {
-            VersionCheckJob(record, job, [host](Data list) {
-                if (const auto alive = host.lock()) {
-                    alive->startList(std::move(list));
-                }
-            });
-        },
-        false, false);
+    impl_->startVersionCheck(std::move(record));
 }
 
 bool JobHost::cancelBrowsingJobs()

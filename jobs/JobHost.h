@@ -23,6 +23,12 @@ public:
 
     // The start-up probe, on the calling (window) thread: sets the flags and the panel, starts the version check.
     void runProbe();
+    // The probe once more, on a thread of its own, after an offline start: online, the panel goes and the version
+    // check runs as at start; offline, the panel is shown again (which tells the window the probe is over).
+    void retryProbe();
+    // The version check once more, as at start (after it failed). The window hears of the category lock as it
+    // changes: checking now, then open or refused when the check ends.
+    void checkVersion();
 
     // Each starts its job on a new thread and returns at once. A newer list or search job supersedes an
     // older one still running: the older one is cancelled and its window updates are dropped from then on.

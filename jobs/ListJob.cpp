@@ -25,13 +25,17 @@ void ListJob(const Data& record, JobContext& job)
         const std::string page = FetchPage(ListPageUrl(record.Url, record.Page), job.stop, job.settings.limits);
         if (page.empty()) {
             // Nothing to show, but browsing must not stay locked.
+            surface.listingShown();
             surface.setBrowsingEnabled(true);
             surface.status(status_text::ListEmpty(surface.categoryText()));
             return;
         }
-        ShowListing(ExtractCategoryPage(page, job.settings.siteRoot, job.stop), surface);
+        const ListingResult listing = ExtractCategoryPage(page, job.settings.siteRoot, job.stop);
+        ShowListing(listing, surface);
+        surface.listingShown();
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::ListDone(surface.categoryText()));
+        surface.status(status_text::ListDone(surface.categoryText()) +
+                       (listing.rows.empty() ? status_text::kNoFilmsFound : ""));
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {

@@ -18,13 +18,16 @@ void SearchJob(const Data& record, JobContext& job)
     try {
         const std::string page = FetchPage(record.Url, job.stop, job.settings.limits);
         if (page.empty()) {
+            surface.listingShown();
             surface.setBrowsingEnabled(true);
             surface.status(status_text::kSearchEmpty);
             return;
         }
-        ShowListing(ExtractSearchPage(page, job.settings.siteRoot, job.stop), surface);
+        const ListingResult listing = ExtractSearchPage(page, job.settings.siteRoot, job.stop);
+        ShowListing(listing, surface);
+        surface.listingShown();
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::kSearchDone);
+        surface.status(std::string(status_text::kSearchDone) + (listing.rows.empty() ? status_text::kNoFilmsFound : ""));
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {

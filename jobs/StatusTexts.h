@@ -9,6 +9,8 @@ namespace quenlix::status_text {
 std::string ListStarting(const std::string& category);
 std::string ListDone(const std::string& category);
 std::string ListEmpty(const std::string& category);
+// Added to the success text when the listing holds no film.
+inline constexpr const char* kNoFilmsFound = "，没有找到影片";
 std::string ListFailed(const std::string& category, const std::string& reason);
 
 inline constexpr const char* kSearchStarting = "正在获取【搜索页】内容,请稍等......";
@@ -31,5 +33,8 @@ inline constexpr const char* kCancelled = "已取消";
 // The system would not give a new job a thread of its own.
 inline constexpr const char* kJobNotStarted = "系统资源不足，无法开始任务";
 std::string VersionCheckFailed(const std::string& reason);
+// A category pick or page turn while the category lists are locked.
+inline constexpr const char* kCategoriesLocked = "分类浏览不可用：版本检查未通过";
+inline constexpr const char* kVersionChecking = "正在检查版本，请稍候";
 
 }  // namespace quenlix::status_text

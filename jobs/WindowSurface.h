@@ -10,6 +10,10 @@ namespace quenlix {
 
 enum class MessageKind { Plain, Information };
 
+// Whether the category lists may be browsed: open once the version is approved (or when there is no network,
+// where the panel covers them), checking while the version check runs, refused after it failed or disapproved.
+enum class CategoryLock { Open, Checking, Refused };
+
 class WindowSurface {
 public:
     virtual ~WindowSurface() = default;
@@ -36,6 +40,10 @@ public:
     virtual void openInBrowser(const std::string& address) = 0;
     virtual void startExitTimer() = 0;
     virtual void showCategory(int index) = 0;  // shows item index in the category box without starting a load
+    // The category lists' lock changed; a window that does not show it may ignore it.
+    virtual void setCategoryLock(CategoryLock lock) { (void)lock; }
+    // A list or search job has put its listing (possibly empty) into the grid; what the window shows from now on.
+    virtual void listingShown() {}
 };
 
 }  // namespace quenlix

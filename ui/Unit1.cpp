@@ -35,11 +35,14 @@
 
 #include "site/Addresses.h"
 #include "startup/MakerInfo.h"
+#include "ui/CategoryCompleter.h"
 #include "ui/FilmGrid.h"
+#include "ui/FilmPageAddress.h"
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/PageSpinner.h"
 #include "ui/PlainText.h"
 #include "jobs/SharedState.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 
@@ -176,6 +179,13 @@ void TForm1::buildControls()
     Button2 = new QPushButton(Q("退出"), GroupBox1);
     Button2->setObjectName(Q("Button2"));
     Button2->setGeometry(488, 216, 89, 25);
+    Button3 = new QPushButton(Q("重试"), GroupBox1);
+    Button3->setObjectName(Q("Button3"));
+    Button3->setGeometry(391, 216, 89, 25);
+    // Enter presses the focused button; 退出 is the default and has the focus when the panel shows.
+    Button2->setAutoDefault(true);
+    Button2->setDefault(true);
+    Button3->setAutoDefault(true);
     GroupBox1->raise();
 
     pm1 = new QMenu(this);
@@ -184,6 +194,9 @@ void TForm1::buildControls()
     N2->setObjectName(Q("N2"));
     N1 = pm1->addAction(Q("关于二货作者"));
     N1->setObjectName(Q("N1"));
+    mniOpenPage = new QAction(Q("在浏览器中打开"), pm1);
+    mniOpenPage->setObjectName(Q("mniOpenPage"));
+    pm1->insertAction(N1, mniOpenPage);  // after the download items
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(Q("Timer1"));
@@ -192,23 +205,28 @@ void TForm1::buildControls()
 
     scEsc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     scEsc->setObjectName(Q("scEsc"));
+    scF5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    scF5->setObjectName(Q("scF5"));
 
     // Only user actions on the category box start a load: a pick from the list or a typed change.
+    // Typed text loads once the typing rests (CategoryCompleter).
+    categoryCompleter_ = new CategoryCompleter(cbb1);
     connect(cbb1, &QComboBox::activated, this, [this] {
+        categoryCompleter_->cancelPending();
         categoryTyped_ = false;
         cbb1Change();
     });
-    connect(cbb1->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        categoryTyped_ = true;
-        cbb1Change();
-    });
+    connect(cbb1->lineEdit(), &QLineEdit::textEdited, this, [this] { categoryTyped_ = true; });
+    connect(categoryCompleter_, &CategoryCompleter::typed, this, &TForm1::cbb1Change);
     connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& text) {
         bool isNumber = false;
         const int page = text.toInt(&isNumber);
         if (isNumber) {
             UpDown1->setPosition(page);
         }
-        Edit2Change();
+        if (!quietPageText_) {
+            Edit2Change();
+        }
     });
     connect(UpDown1, &PageSpinner::positionChanged, this,
             [this](int position) { Edit2->setText(QString::number(position)); });  // plain digits, no separator
@@ -218,6 +236,9 @@ void TForm1::buildControls()
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(mniOpenPage, &QAction::triggered, this, &TForm1::mniOpenPageClick);
+    connect(scF5, &QShortcut::activated, this, &TForm1::scF5Activated);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(scEsc, &QShortcut::activated, this, &TForm1::scEscActivated);
 }
@@ -230,6 +251,8 @@ void TForm1::addDesktopConveniences()
     N2->setShortcut(QKeySequence::Copy);
     N2->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     NextGrid1->addAction(N2);
+    // Shift+F10 and the Menu key open the popup menu on the selected row (eventFilter).
+    NextGrid1->installEventFilter(this);
 
     // The box keeps its small font and size; the rows of its list are as tall as the box itself.
     cbb1->setItemDelegate(new MinimumHeightDelegate(cbb1->height(), cbb1));
@@ -243,7 +266,7 @@ void TForm1::nameControlsForAccessibility()
         {this, "Kelvaro电影下载"},   {NextGrid1, "影片列表"}, {Label2, "状态"},
         {edtSerach, "搜索关键字"},   {btnSerach, "搜索"},     {cbb1, "影片分类"},
         {Label1, "当前页"},          {Edit2, "页码"},         {UpDown1, "翻页"},
-        {GroupBox1, "没有网络"},     {Memo2, "没有网络的说明"}, {Button2, "退出"},
+        {GroupBox1, "没有网络"},     {Memo2, "没有网络的说明"}, {Button2, "退出"}, {Button3, "重试"},
         {pm1, "影片菜单"},           {UpDown1->downButton(), "上一页"}, {UpDown1->upButton(), "下一页"},
     };
     for (const auto& [control, name] : names) {
@@ -259,7 +282,8 @@ void TForm1::arrangeTabOrder()
     QWidget::setTabOrder(cbb1, edtSerach);
     QWidget::setTabOrder(edtSerach, btnSerach);
     QWidget::setTabOrder(btnSerach, Memo2);
-    QWidget::setTabOrder(Memo2, Button2);
+    QWidget::setTabOrder(Memo2, Button3);
+    QWidget::setTabOrder(Button3, Button2);
 }
 
 void TForm1::placeOnScreen()
@@ -297,6 +321,15 @@ int TForm1::selectedCategoryIndex() const
 
 void TForm1::cbb1Change()
 {
+    if (refusedWhileLocked()) {
+        return;
+    }
+    askedSearch_.clear();
+    // The job shows page 1 itself; were the page box to change only then, its page change would load the
+    // same list a second time.
+    quietPageText_ = true;
+    Edit2->setText(Q("1"));
+    quietPageText_ = false;
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = "1";
@@ -305,6 +338,11 @@ void TForm1::cbb1Change()
 
 void TForm1::Edit2Change()
 {
+    if (refusedWhileLocked()) {
+        showShownPage();  // the turn did not happen
+        return;
+    }
+    askedSearch_.clear();
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = Edit2->text().toStdString();
@@ -319,6 +357,7 @@ void TForm1::btnSerachClick()
     Data record;
     record.Url = SearchUrl(edtSerach->text().toStdString(), settings_.siteRoot);
     record.Page = Edit2->text().toStdString();
+    askedSearch_ = record.Url;
     host_.startSearch(std::move(record));
 }
 
@@ -366,7 +405,112 @@ void TForm1::Timer1Timer()
 
 void TForm1::scEscActivated()
 {
+    categoryCompleter_->cancelPending();
     host_.cancelBrowsingJobs();
+}
+
+void TForm1::scF5Activated()
+{
+    if (GroupBox1->isVisible()) {
+        if (Button3->isEnabled()) {
+            Button3Click();
+        }
+        return;
+    }
+    // A check that failed is tried again; one that found another version is ending the program.
+    if (categoryLock_ == CategoryLock::Refused && !Timer1->isActive()) {
+        host_.checkVersion();
+        return;
+    }
+    reloadShownListing();
+}
+
+void TForm1::reloadShownListing()
+{
+    if (!shown_.searchUrl.empty()) {
+        Data record;
+        record.Url = shown_.searchUrl;
+        record.Page = Edit2->text().toStdString();
+        askedSearch_ = record.Url;
+        host_.startSearch(std::move(record));
+        return;
+    }
+    if (refusedWhileLocked()) {
+        return;
+    }
+    if (shown_.any) {
+        // The boxes name the listing on screen again, so the status names what is loaded.
+        categoryCompleter_->cancelPending();
+        cbb1->setCurrentIndex(shown_.category);
+        if (shown_.category < 0) {
+            cbb1->setEditText(shown_.categoryText);
+        }
+        categoryTyped_ = shown_.categoryTyped;
+        showShownPage();
+    }
+    askedSearch_.clear();
+    Data record;
+    record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
+    record.Page = Edit2->text().toStdString();
+    host_.startList(std::move(record));
+}
+
+void TForm1::Button3Click()
+{
+    panelFocus_.disabling([this] { Button3->setEnabled(false); });
+    host_.retryProbe();
+}
+
+void TForm1::mniOpenPageClick()
+{
+    if (NextGrid1->selectedRowIndex() < 0) {
+        showStatus(Q(status_text::kCopyNoRowSelected));
+        return;
+    }
+    const QString address = NextGrid1->selectedLink();
+    if (address.isEmpty()) {
+        showStatus(Q("该影片没有详情页"));
+        return;
+    }
+    if (!IsFilmPageAddress(address, Q(settings_.siteRoot))) {
+        showStatus(Q("拒绝打开：影片页不在本站"));
+        return;
+    }
+    browserOpener_(address);
+    showStatus(Q("已在浏览器中打开影片页"));
+}
+
+bool TForm1::refusedWhileLocked()
+{
+    // The flags decide, as they do for the list jobs; the lock only says why.
+    if (NetworkOk.load() == VersionOk.load()) {
+        return false;
+    }
+    showStatus(Q(categoryLock_ == CategoryLock::Checking ? status_text::kVersionChecking
+                                                          : status_text::kCategoriesLocked));
+    return true;
+}
+
+void TForm1::showShownPage()
+{
+    if (Edit2->text() == shown_.page) {
+        return;
+    }
+    quietPageText_ = true;
+    Edit2->setText(shown_.page);
+    quietPageText_ = false;
+}
+
+void TForm1::openPopupOnSelectedRow()
+{
+    QWidget* viewport = NextGrid1->viewport();
+    QPoint at(0, 0);
+    if (const int row = NextGrid1->selectedRowIndex(); row >= 0) {
+        const QModelIndex cell = NextGrid1->model()->index(row, 0);
+        NextGrid1->scrollTo(cell);
+        at = NextGrid1->visualRect(cell).center();
+    }
+    pm1->popup(viewport->mapToGlobal(at));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -389,6 +533,13 @@ void TForm1::endProgram()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == NextGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            openPopupOnSelectedRow();
+            return true;
+        }
+    }
     if (watched == Edit2 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         int step = 0;
@@ -502,11 +653,21 @@ void TForm1::setPageText(const std::string& text)
 void TForm1::setBrowsingEnabled(bool on)
 {
     onWindowThread([this, on] {
-        cbb1->setEnabled(on);
-        edtSerach->setEnabled(on);
-        btnSerach->setEnabled(on);
-        UpDown1->setEnabled(on);
-        N2->setEnabled(on);
+        const auto apply = [this, on] {
+            cbb1->setEnabled(on);
+            edtSerach->setEnabled(on);
+            btnSerach->setEnabled(on);
+            UpDown1->setEnabled(on);
+            N2->setEnabled(on);
+        };
+        if (!on) {
+            browsingFocus_.disabling(apply);
+            return;
+        }
+        apply();
+        // A job that ended without a new listing (failed, cancelled) leaves the one on screen, and its page.
+        showShownPage();
+        browsingFocus_.enabled();
     });
 }
 
@@ -518,12 +679,23 @@ void TForm1::setPageBoxEnabled(bool on)
 void TForm1::setOfflinePanel(bool on)
 {
     onWindowThread([this, on] {
+        const bool retried = !Button3->isEnabled();  // a 重试 probe has ended
+        const bool focusInPanel = GroupBox1->isAncestorOf(focusWidget());
         if (on) {
             fillOfflineNotice();
         }
+        Button3->setEnabled(true);
         GroupBox1->setVisible(on);
         Label1->setVisible(!on);
         coverBrowsingControls(on);
+        if (retried) {
+            panelFocus_.enabled();  // still offline: back to 重试; online there is nothing left to give back
+        }
+        if (on && !retried) {
+            Button2->setFocus();
+        } else if (!on && focusInPanel) {
+            NextGrid1->setFocus();
+        }
     });
 }
 
@@ -631,6 +803,29 @@ void TForm1::showCategory(int index)
     onWindowThread([this, index] {
         cbb1->setCurrentIndex(index);
         categoryTyped_ = false;
+        askedSearch_.clear();  // the list being loaded is this category's
+    });
+}
+
+void TForm1::setCategoryLock(CategoryLock lock)
+{
+    onWindowThread([this, lock] {
+        categoryLock_ = lock;
+        cbb1->setToolTip(lock == CategoryLock::Open      ? QString()
+                         : lock == CategoryLock::Checking ? Q(status_text::kVersionChecking)
+                                                          : Q(status_text::kCategoriesLocked));
+    });
+}
+
+void TForm1::listingShown()
+{
+    onWindowThread([this] {
+        shown_.any = true;
+        shown_.searchUrl = askedSearch_;
+        shown_.category = selectedCategoryIndex();
+        shown_.categoryText = cbb1->currentText();
+        shown_.categoryTyped = categoryTyped_;
+        shown_.page = Edit2->text();
     });
 }
 

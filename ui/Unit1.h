@@ -14,6 +14,7 @@
 #include "jobs/JobHost.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
+#include "ui/FocusKeeper.h"
 
 class QAction;
 class QComboBox;
@@ -28,6 +29,7 @@ class QTimer;
 
 namespace quenlix {
 
+class CategoryCompleter;
 class FilmGrid;
 class PageSpinner;
 
@@ -59,6 +61,8 @@ public:
     void openInBrowser(const std::string& address) override;
     void startExitTimer() override;
     void showCategory(int index) override;
+    void setCategoryLock(CategoryLock lock) override;
+    void listingShown() override;
 
     // The controls, by the names the rest of the program knows them by.
     FilmGrid* NextGrid1;
@@ -72,11 +76,14 @@ public:
     QGroupBox* GroupBox1;
     QPlainTextEdit* Memo2;
     QPushButton* Button2;
+    QPushButton* Button3;  // 重试: the probe once more, left of 退出
     QMenu* pm1;
     QAction* N2;
     QAction* N1;
+    QAction* mniOpenPage;  // 在浏览器中打开: the selected film's page in the desktop's browser
     QTimer* Timer1;
     QShortcut* scEsc;  // Esc: cancels the running list, search or copy job
+    QShortcut* scF5;   // F5: loads the listing on screen again, or retries what failed at start
 
     // The event handlers.
     void FormCreate();
@@ -88,6 +95,9 @@ public:
     void Button2Click();
     void Timer1Timer();
     void scEscActivated();
+    void scF5Activated();
+    void Button3Click();
+    void mniOpenPageClick();
 
     // The category box's selected index: the picked item, or -1 when the typed text names no item.
     int selectedCategoryIndex() const;
@@ -113,12 +123,34 @@ private:
     void coverBrowsingControls(bool covered);
     void fillOfflineNotice();  // Memo2's font and text, once
     void showStatus(const QString& text);
+    // A category pick or page turn while the category lists are locked: the status says why, and true.
+    bool refusedWhileLocked();
+    // The page box back at the page of the listing on screen, without loading it.
+    void showShownPage();
+    void reloadShownListing();
+    void openPopupOnSelectedRow();
     void endProgram();
 
     JobSettings settings_;
     std::atomic<bool> closing_{false};
     bool ended_ = false;
     bool categoryTyped_ = false;  // the category box text was typed since the last pick
+    bool quietPageText_ = false;  // the page box is being set back: no page change follows
+    CategoryLock categoryLock_ = CategoryLock::Open;
+    // The listing on screen, for F5 and for setting the page box back: the search's address, or the category
+    // box and page box as they were when its rows came in. askedSearch_ is the newest search asked for.
+    struct ShownListing {
+        std::string searchUrl;  // empty: a category list
+        int category = -1;
+        QString categoryText;
+        bool categoryTyped = false;
+        QString page = QStringLiteral("1");
+        bool any = false;
+    } shown_;
+    std::string askedSearch_;
+    FocusKeeper browsingFocus_{this};
+    FocusKeeper panelFocus_{this};
+    CategoryCompleter* categoryCompleter_ = nullptr;
     std::function<void(const QString&)> browserOpener_;
     std::function<void()> quitAction_;
     struct CoveredFocus {

@@ -571,8 +571,74 @@ def terminate_while_loading(desktop):
         desktop.start_site()
 
 
+def copy_from_keyboard_menu(desktop):
+    """Shift+F10 opens the popup menu on the selected row; its first item copies that film's addresses."""
+    film = desktop.films(category=1, page=2)[2]
+    expected = addresses_of(desktop, [film])
+    desktop.wait_for_browsing()
+    since = len(desktop.requests())
+    desktop.click(desktop.row(2))
+    desktop.key("shift+F10")
+    desktop.wait_for_popup()
+    desktop.key("Down", "Return")  # 复制下载地址
+    desktop.wait_for_requests([urllib.parse.urlsplit(film[1]).path], since)
+    desktop.wait_until("third film's addresses on the clipboard", desktop.clipboard, lambda text: text == expected)
+    desktop.wait_for_browsing()
+
+
+def list_requests(desktop, since):
+    return [line for line in desktop.requests()[since:] if "/list_" in line]
+
+
+def arrow_through_categories(desktop):
+    """Once the category box has the focus, Down alone walks on: each press loads the next category's own
+    list, and the box has the focus again when it has loaded. The box shows 国内电影 here."""
+    desktop.wait_for_browsing()
+    desktop.click(CATEGORY_BOX)
+    for path in ("/html/gndy/oumei/list_7_1.html", "/html/gndy/rihan/list_6_1.html", "/html/tv/hytv/list_71_1.html"):
+        since = len(desktop.requests())
+        desktop.key("Down")
+        desktop.wait_for_requests([path], since)
+        desktop.wait_for_browsing()
+        if len(list_requests(desktop, since)) != 1:
+            raise StepFailed(f"Down loaded {list_requests(desktop, since)}, not just {path}")
+
+
+def type_category_name(desktop):
+    """The first characters of a category's name complete to it, and it loads once."""
+    desktop.wait_for_browsing()
+    since = len(desktop.requests())
+    desktop.click(CATEGORY_BOX)
+    desktop.key("ctrl+a")
+    desktop.paste("综艺")
+    desktop.wait_for_requests(["/html/zongyijiemu2009/list_89_1.html"], since)
+    desktop.wait_for_browsing()
+    if len(list_requests(desktop, since)) != 1:
+        raise StepFailed(f"typing 综艺 loaded {list_requests(desktop, since)}")
+
+
+def retry_after_offline_start(desktop):
+    """Started offline, then the site comes up: 重试 (Shift+Tab from 退出, which has the focus, then Enter)
+    takes the notice away and the start goes on as usual."""
+    desktop.start_quenlix()
+    desktop.main_window()
+    desktop.wait_until("red no-network notice on the screen",
+                       lambda: sum(red for _, red in desktop.screen.pixels(desktop.origin(), OFFLINE_NOTICE)),
+                       lambda count: count > 50)
+    since = len(desktop.requests())
+    desktop.start_site()
+    desktop.tool("xdotool", "windowactivate", "--sync", desktop.main_window())
+    desktop.key("shift+Tab", "Return")
+    desktop.wait_for_requests(["/version.html", "/html/game/list_19_1.html"], since)
+    desktop.wait_until("no-network notice gone",
+                       lambda: sum(red for _, red in desktop.screen.pixels(desktop.origin(), OFFLINE_NOTICE)),
+                       lambda count: count == 0)
+    desktop.wait_for_browsing()
+    close_through_window_manager(desktop)
+
+
 # In order: each step starts from where the one before left the window. Steps that need a running window go
-# before close_through_window_manager; offline_start stops the demo site and goes last.
+# before close_through_window_manager; offline_start stops the demo site, and only the retry after it follows.
 STEPS = [
     start,
     pick_category_with_keyboard,
@@ -580,12 +646,16 @@ STEPS = [
     copy_first_film_links,
     copy_with_ctrl_c,
     copy_several_films,
+    copy_from_keyboard_menu,
     escape_cancels_a_stalled_load,
     search,
     search_with_enter,
+    arrow_through_categories,
+    type_category_name,
     close_through_window_manager,
     terminate_while_loading,
     offline_start,
+    retry_after_offline_start,
 ]
 
 

@@ -149,9 +149,11 @@ private slots:
         // The covered browsing controls are out of the keyboard's reach.
         window.Button2->setFocus();
         const QList<QWidget*> reachable = TabCycle(window);
-        QVERIFY(reachable.contains(window.Memo2) && reachable.contains(window.Button2));
+        QVERIFY(reachable.contains(window.Memo2) && reachable.contains(window.Button3) &&
+                reachable.contains(window.Button2));
         for (QWidget* reached : reachable) {
-            QVERIFY2(reached == window.Memo2 || reached == window.Button2, qPrintable(reached->objectName()));
+            QVERIFY2(reached == window.Memo2 || reached == window.Button3 || reached == window.Button2,
+                     qPrintable(reached->objectName()));
         }
 
         QTest::mouseClick(window.Button2, Qt::LeftButton);
