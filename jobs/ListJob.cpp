@@ -29,7 +29,7 @@ void ListJob(const Data& record, JobContext& job)
             surface.status(status_text::ListEmpty(surface.categoryText()));
             return;
         }
-        ShowListing(ExtractCategoryPage(page, job.settings.siteRoot, job.stop), surface);
+        ShowListing(ExtractCategoryPage(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop), surface);
         surface.setBrowsingEnabled(true);
         surface.status(status_text::ListDone(surface.categoryText()));
     } catch (const Cancelled&) {

@@ -22,7 +22,7 @@ void SearchJob(const Data& record, JobContext& job)
             surface.status(status_text::kSearchEmpty);
             return;
         }
-        ShowListing(ExtractSearchPage(page, job.settings.siteRoot, job.stop), surface);
+        ShowListing(ExtractSearchPage(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop), surface);
         surface.setBrowsingEnabled(true);
         surface.status(status_text::kSearchDone);
     } catch (const Cancelled&) {

@@ -1,0 +1,73 @@
+// The fixed-text scans the extractors are built from. Each gives exactly what its pattern of the reference
+// extraction (ReferenceExtraction.h) finds in a well-formed UTF-8 text, without a pattern engine: block starts
+// and field markers are found with memchr and memmem-like searches, and line breaks are looked for only inside
+// the span a field would cover.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace quenlix::scan {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Offset of the first line break of the pattern dialect in text (LF, VT, FF, CR, NEL, LS, PS), or npos.
+std::size_t FindLineBreak(std::string_view text);
+
+// Offset of needle in text at or after from, or npos.
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+// A match of literal + ".*?" + finalLiteral: where it starts and ends.
+struct Span {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The leftmost match at or after from of firstLiteral, then any characters but line breaks, then the first
+// finalLiteral after them, as "\"ulink\">.*?</a>" matches.
+std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral,
+                                  std::string_view finalLiteral, std::size_t from = 0);
+
+// The digits of the first "共\d+页".
+std::optional<std::string_view> FindPageCountDigits(std::string_view text);
+
+// The digits of the first "\d+\." (the file number of a category block).
+std::optional<std::string_view> FindDigitsBeforeDot(std::string_view text);
+
+// The first "\d+-\d+-\d+" (a date).
+std::optional<std::string_view> FindDate(std::string_view text);
+
+// The kinds of listing page: how a film block starts and where it ends.
+enum class BlockShape {
+    Category,  // "/\w+/\w+/\w+/\d+/\d+.html\" class=\"ulink\">[\S\s]*?</table>"
+    Search,    // "/\w+/\w+/\w+/\d+/\d+\.html'>[\S\s]*?</font> "
+};
+
+// One film block of a page.
+struct Block {
+    std::string_view text;     // from its detail page path to its end literal, both included
+    std::size_t pathEnd = 0;   // end of its "/\w+/\w+/\w+/\d+/" (category) or "...\.html" (search) in text
+};
+
+// Cuts a page into its film blocks, front to back, each block once: the non-overlapping matches of the shape's
+// block pattern, in order.
+class BlockCutter {
+public:
+    BlockCutter(std::string_view page, BlockShape shape);
+
+    std::optional<Block> Next();
+
+private:
+    // The block whose head ends in the anchor at `anchor`, when the text before the anchor completes its head.
+    std::optional<Block> BlockAt(std::size_t anchor) const;
+
+    std::string_view page_;
+    BlockShape shape_;
+    std::string_view anchor_;     // the fixed text every head ends with
+    std::string_view endLiteral_;
+    std::size_t headsEnd_ = 0;    // a head must end by here: where the last end literal starts
+    std::size_t offset_ = 0;      // blocks start at or after here
+};
+
+}  // namespace quenlix::scan
