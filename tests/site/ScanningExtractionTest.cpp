@@ -298,6 +298,31 @@ TEST(ScanningExtractionTest, StopRequestedBeforehandCancelsLikeTheRules)
               OutcomeOf([&] { return reference::ExtractFtpLinks("\xFF", source.get_token()); }));
 }
 
+// The scanner never reports a page too costly; that holds only while the rules never give up on a page it reads.
+// These are the longest walks one start of a pattern can take: a digit run given back one digit at a time, and
+// lazy fields that run to the end of the page.
+TEST(ScanningExtractionTest, RulesNeverGiveUpWithinTheScannersReach)
+{
+    const std::size_t fill = kScanReach - 64;
+    const std::string head = "/html/gndy/dyzz/20240101/1.html\" class=\"ulink\">";
+    const std::string searchHead = "/html/gndy/dyzz/20240101/1.html'>";
+    const std::vector<std::pair<const char*, std::string>> category = {
+        {"block head", "/a/b/c/1/" + std::string(fill, '1') + "z</table>"},
+        {"title", head + std::string(fill, 'x') + "</a></table>"},
+        {"intro", head + "2\" style=\"padding-left:3px\">" + std::string(fill, 'x') + "<</table>"},
+    };
+    for (const auto& [what, page] : category) {
+        EXPECT_EQ(OutcomeOf([&] { return reference::ExtractCategoryPage(page, kRoot); }).failure, "") << what;
+    }
+    EXPECT_EQ(OutcomeOf([&] {
+                  return reference::ExtractSearchPage(searchHead + "◎" + std::string(fill, 'x') + "<font color='#</font> ",
+                                                      kRoot);
+              }).failure,
+              "");
+    EXPECT_EQ(OutcomeOf([&] { return reference::ExtractFtpLinks("\"ftp://" + std::string(fill, 'x') + "\""); }).failure,
+              "");
+}
+
 TEST(ScanningExtractionTest, PagesBeyondTheScannersReachGoToTheRules)
 {
     const std::string page = ManyFilmsCategoryPage(kScanReach / 768 + 1, 768);
