@@ -6,7 +6,6 @@
 #include <charconv>
 #include <initializer_list>
 #include <string_view>
-#include <vector>
 
 #include "site/Errors.h"
 #include "site/PageNumber.h"
@@ -56,17 +55,29 @@ std::string Cleaned(std::string_view match, std::initializer_list<std::string_vi
     return text;
 }
 
-// The page once through: its page count, then its blocks, cut front to back and read in order, each into a row
-// that was reserved before the first was read.
+// The text of a match between its opening and its closing literal.
+std::string_view Between(const scan::Block& block, const scan::Span& match, std::string_view opening,
+                         std::string_view closing)
+{
+    return block.text.substr(match.start + opening.size(), match.end - match.start - opening.size() - closing.size());
+}
+
+// The page once through: each block is read into a row as soon as it is cut, and the page count is searched for
+// just behind, while that part of the page is still in the cache. Rows are reserved for the most blocks a page
+// of this size holds in practice.
 template <typename ReadBlock>
 ListingResult ScanListing(std::string_view page, scan::BlockShape shape, const std::stop_token& stop,
                           ReadBlock readBlock)
 {
+    constexpr std::size_t kSmallestFilmBlock = 512;  // bytes of a film block of the site, markup included
     ListingResult result;
-    if (const auto digits = scan::FindPageCountDigits(page)) {
-        result.pageCount = ReadPageNumber(*digits, "page count");
-    }
-    std::vector<scan::Block> blocks;
+    result.rows.reserve(page.size() / kSmallestFilmBlock + 1);
+    scan::PageCountSearch pageCount(page);
+    const auto readPageCount = [&] {
+        if (const auto digits = pageCount.Digits()) {
+            result.pageCount = ReadPageNumber(*digits, "page count");
+        }
+    };
     scan::BlockCutter cutter(page, shape);
     for (;;) {
         ThrowIfStopped(stop);
@@ -74,13 +85,15 @@ ListingResult ScanListing(std::string_view page, scan::BlockShape shape, const s
         if (!block) {
             break;
         }
-        blocks.push_back(*block);
+        pageCount.SearchBefore(static_cast<std::size_t>(block->text.data() + block->text.size() - page.data()));
+        try {
+            result.rows.push_back(readBlock(*block));
+        } catch (const ConversionError&) {
+            readPageCount();  // a page count past 32 bits is the first error, as it is read before any block
+            throw;
+        }
     }
-    result.rows.reserve(blocks.size());
-    for (const scan::Block& block : blocks) {
-        ThrowIfStopped(stop);
-        result.rows.push_back(readBlock(block));
-    }
+    readPageCount();
     return result;
 }
 
@@ -97,14 +110,18 @@ public:
         }
         ListingRow row;
         row.link = Link(block.text.substr(0, block.pathEnd));
+        // A match is its opening, a text that holds no closing and its closing; neither literal of a field can
+        // begin in one part and end in the next. So removing the literals from the match is removing them from
+        // the text between, which is all that is copied.
         if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
-            row.title = Cleaned(Text(block, *title), {kTitleOpen, kTitleClose});
+            row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kTitleOpen, kTitleClose});
         }
         if (const auto date = scan::FindDate(block.text)) {
             row.date = *date;
         }
         if (const auto intro = scan::FindOnOneLine(block.text, kIntroOpen, kIntroClose)) {
-            row.intro = Cleaned(Text(block, *intro), {kIntroClose, kIntroOpen});
+            // The text between holds no "<" to remove.
+            row.intro = Cleaned(Between(block, *intro, kIntroOpen, kIntroClose), {kIntroOpen});
         }
         return row;
     }
@@ -115,10 +132,6 @@ private:
     static constexpr std::string_view kIntroOpen = "2\" style=\"padding-left:3px\">";
     static constexpr std::string_view kIntroClose = "<";
 
-    static std::string_view Text(const scan::Block& block, const scan::Span& span)
-    {
-        return block.text.substr(span.start, span.end - span.start);
-    }
 
     // The site root, the block's path, the file number in decimal and ".html", built in one string.
     std::string Link(std::string_view path) const
@@ -144,21 +157,21 @@ ListingRow ReadSearchBlock(const scan::Block& block, const std::string& siteRoot
     static constexpr std::string_view kIntroClose = "<font color='#";
     static constexpr std::string_view kRed = "<font color='red'>";
     static constexpr std::string_view kFontEnd = "</font>";
-    const auto text = [&](const scan::Span& span) { return block.text.substr(span.start, span.end - span.start); };
-
     ListingRow row;
     const std::string_view path = block.text.substr(0, block.pathEnd);
     std::string link;
     link.reserve(siteRoot.size() + path.size());
     row.link = std::move(link.append(siteRoot).append(path));
     if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
-        row.title = Cleaned(text(*title), {kRed, kFontEnd, kTitleClose, kTitleOpen});
+        // As for a category title: the literals removed from the text between are those removed from the match.
+        row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kRed, kFontEnd, kTitleClose, kTitleOpen});
     }
     if (const auto date = scan::FindDate(block.text)) {
         row.date = *date;
     }
     if (const auto intro = scan::FindOnOneLine(block.text, kIntroOpen, kIntroClose)) {
-        row.intro = Cleaned(text(*intro), {kRed, kFontEnd, kIntroClose});
+        // The intro keeps its "◎", which no literal removed overlaps.
+        row.intro = Cleaned(Between(block, *intro, {}, kIntroClose), {kRed, kFontEnd, kIntroClose});
     }
     return row;
 }

@@ -12,10 +12,16 @@ namespace quenlix::scan {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Offset of the first line break of the pattern dialect in text (LF, VT, FF, CR, NEL, LS, PS), or npos.
-std::size_t FindLineBreak(std::string_view text);
+// Where a lazy ".*?" + finalLiteral that starts at from ends: at the first finalLiteral, or at the first line break
+// of the pattern dialect (LF, VT, FF, CR, NEL, LS, PS) when one comes before it. One pass looks for both. None
+// when neither follows. finalLiteral must not start with a line break's first byte.
+struct LineEnd {
+    std::size_t at = 0;
+    bool lineBreak = false;
+};
+std::optional<LineEnd> FindFinalOnLine(std::string_view text, std::string_view finalLiteral, std::size_t from);
 
-// Offset of needle in text at or after from, or npos.
+// Offset of needle in text at or after from, or npos. The one search every scan uses, so it is made fast.
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 // A match of literal + ".*?" + finalLiteral: where it starts and ends.
@@ -31,6 +37,24 @@ std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstL
 
 // The digits of the first "共\d+页".
 std::optional<std::string_view> FindPageCountDigits(std::string_view text);
+
+// The same search a stretch at a time, front to back, so that it can follow another scan through the text while
+// that part is still in the cache.
+class PageCountSearch {
+public:
+    explicit PageCountSearch(std::string_view text) : text_(text) {}
+
+    // Looks at the starts before end not looked at yet; once found, the answer stays.
+    void SearchBefore(std::size_t end);
+
+    // The digits of the first "共\d+页" of the whole text.
+    std::optional<std::string_view> Digits();
+
+private:
+    std::string_view text_;
+    std::size_t searched_ = 0;
+    std::optional<std::string_view> digits_;
+};
 
 // The digits of the first "\d+\." (the file number of a category block).
 std::optional<std::string_view> FindDigitsBeforeDot(std::string_view text);

@@ -264,6 +264,8 @@ TEST(ScanningExtractionTest, EdgeCasesAgree)
         {"not UTF-8", "\xFF" + head + "1.html\" class=\"ulink\">片名</a></table>共3页"},
         {"page count past 32 bits", "共2147483648页"},
         {"file number past 32 bits", head + "2147483648.html\" class=\"ulink\">片名</a></table>"},
+        {"page count after a block whose file number is past 32 bits",
+         head + "2147483648.html\" class=\"ulink\">片名</a></table>共99999999999页"},
         {"file number with leading zeros", head + "007.html\" class=\"ulink\">片名</a></table>"},
         {"multi-byte character before html", head + "1中html\" class=\"ulink\">片名</a></table>"},
         {"NEL before html", head + "1\xC2\x85html\" class=\"ulink\">片名</a></table>"},
