@@ -95,7 +95,15 @@ bool NeedleAt(std::string_view text, std::string_view needle, std::size_t offset
 // for) are rare in a page, so each is checked on its own.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUENLIX_SCAN_AVX2 1
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+// Asked once; the features are read first, as this may run before any static constructor that would do it.
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 
 __attribute__((target("avx2"))) std::optional<LineEnd> FieldEndAvx2(std::string_view text,
                                                                        std::string_view finalLiteral,
@@ -149,7 +157,7 @@ std::optional<LineEnd> FindFinalOnLine(std::string_view text, std::string_view f
 {
     std::size_t offset = from;
 #if defined(QUENLIX_SCAN_AVX2)
-    if (kAvx2) {
+    if (HasAvx2()) {
         if (const auto end = FieldEndAvx2(text, finalLiteral, offset)) {
             return end;
         }
@@ -201,7 +209,7 @@ std::size_t Find(std::string_view text, std::string_view needle, std::size_t fro
     // Starts whose first and last bytes both fit are compared in full: the pair is far rarer in a page than the
     // first byte alone.
 #if defined(QUENLIX_SCAN_AVX2)
-    if (kAvx2) {
+    if (HasAvx2()) {
         if (const std::size_t found = FindAvx2(text, needle, offset); found != npos) {
             return found;
         }
