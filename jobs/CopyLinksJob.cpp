@@ -34,7 +34,8 @@ void CopyLinksJob(const Data& record, JobContext& job)
     surface.status(status_text::kCopyStarting);
     surface.setBrowsingEnabled(false);
     try {
-        const std::string addresses = ExtractFtpLinks(FetchPage(*detailPage, job.stop, job.settings.limits), job.stop);
+        const std::string page = FetchPage(*detailPage, job.stop, job.settings.limits);
+        const std::string addresses = ExtractFtpLinks(DecodedText::FromDecoder(page), job.stop);
         if (addresses.empty()) {
             surface.status(status_text::kCopyNoAddressFound);
         } else {

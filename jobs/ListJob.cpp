@@ -30,7 +30,8 @@ void ListJob(const Data& record, JobContext& job)
             surface.status(status_text::ListEmpty(surface.categoryText()));
             return;
         }
-        const ListingResult listing = ExtractCategoryPage(page, job.settings.siteRoot, job.stop);
+        const ListingResult listing =
+            ExtractCategoryPage(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop);
         ShowListing(listing, surface);
         surface.listingShown();
         surface.setBrowsingEnabled(true);

@@ -23,7 +23,8 @@ void SearchJob(const Data& record, JobContext& job)
             surface.status(status_text::kSearchEmpty);
             return;
         }
-        const ListingResult listing = ExtractSearchPage(page, job.settings.siteRoot, job.stop);
+        const ListingResult listing =
+            ExtractSearchPage(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop);
         ShowListing(listing, surface);
         surface.listingShown();
         surface.setBrowsingEnabled(true);

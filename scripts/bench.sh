@@ -6,6 +6,10 @@
 # Pairing: a benchmark "X_Baseline" (or "X_Baseline/arg") is the baseline of "X" (or "X/arg"). A benchmark with a
 # size argument and no baseline ("HostileShape/384", "HostileShape/1536") compares its bytes per second at each
 # size with those at its smallest size: a ratio near 1 means time per byte stays flat.
+# The extraction benchmarks are also compared with CPython: bench/extraction_re.py does the same extraction with
+# the re module on the same pages (written out by quenlix-extraction-pages), checks that its rows are Quenlix's,
+# and its CPU time per page gives the "CPython re" rows. "fallbacks" counts the pages the scanning extractors
+# handed to the pattern rules.
 # Every bench/*.sh is run after the table; each prints rows of the same five columns
 # ("| figure | value | baseline | baseline value | ratio |"), and gets the build folder in QUENLIX_BENCH_BUILD_DIR.
 # Extra arguments go to the benchmark program, e.g. --benchmark_filter=Extract.
@@ -16,18 +20,22 @@ bash scripts/setup.sh
 build_dir=${QUENLIX_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLIX_BUILD_TESTS=OFF -DQUENLIX_BUILD_GUI=OFF \
   -DQUENLIX_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j2 --target quenlix-bench >/dev/null
+cmake --build "$build_dir" -j2 --target quenlix-bench quenlix-extraction-pages >/dev/null
 
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+pages=$(mktemp -d)
+trap 'rm -rf "$results" "$pages"' EXIT
 "$build_dir/bench/quenlix-bench" --benchmark_out="$results" --benchmark_out_format=json \
   --benchmark_format=console "$@" >&2
+"$build_dir/bench/quenlix-extraction-pages" "$pages"
+python3 bench/extraction_re.py "$pages" >"$pages/cpython.json"
 
-python3 - "$results" <<'PY'
+python3 - "$results" "$pages/cpython.json" <<'PY'
 import json, sys
 
 runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
 by_name = {b["name"]: b for b in runs}
+cpython = json.load(open(sys.argv[2]))
 
 def seconds(b):
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
@@ -68,6 +76,18 @@ for b in runs:
               f"{rate_text(smallest)} ({time_text(seconds(smallest))}) | {ratio:.2f} of the bytes/s |")
         continue
     print(f"| {name} | {time_text(seconds(b))} | (none) | | |")
+
+for name, python_seconds in cpython.items():
+    b = by_name.get(name)
+    if b:
+        print(f"| {name} | {time_text(seconds(b))} | CPython re | {time_text(python_seconds)} | "
+              f"{python_seconds / seconds(b):.1f}x the speed |")
+few, many = by_name.get("ExtractCategoryPage"), by_name.get("ExtractCategoryPage2000Films")
+if few and many:
+    print(f"| ExtractCategoryPage2000Films per film | {time_text(seconds(many) / 2000)} | ExtractCategoryPage per film | "
+          f"{time_text(seconds(few) / 25)} | {(seconds(many) / 2000) / (seconds(few) / 25):.2f}x the time |")
+fallbacks = sum(b.get("fallbacks", 0) for b in runs if not b["name"].partition("/")[0].endswith("_Baseline"))
+print(f"| pages handed to the pattern rules (Extract*, Hostile*) | {fallbacks:.0f} | | | |")
 PY
 
 export QUENLIX_BENCH_BUILD_DIR="$build_dir"

@@ -27,7 +27,8 @@ std::vector<DetailLinks> FetchDetailLinks(const std::vector<std::string>& urls, 
                 if (stop.stop_requested()) {
                     throw FetchCancelled();
                 }
-                result.links = ExtractFtpLinks(FetchPage(urls[i], stop, limits), stop);
+                const std::string page = FetchPage(urls[i], stop, limits);
+                result.links = ExtractFtpLinks(DecodedText::FromDecoder(page), stop);
             } catch (...) {
                 result.links.clear();
                 result.error = std::current_exception();

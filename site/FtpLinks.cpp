@@ -1,35 +1,59 @@
+// Download addresses read with fixed-text scans (PageScanner.h); the result is that of the pattern rule in
+// ReferenceFtpLinks.cpp, which also reads the pages beyond the scanner's reach.
 #include "site/FtpLinks.h"
 
-#include "site/BoundedSearch.h"
-#include "site/CompiledPattern.h"
+#include <string_view>
+
 #include "site/Errors.h"
-#include "site/Patterns.h"
+#include "site/PageScanner.h"
+#include "site/ReferenceExtraction.h"
+#include "site/ScanReach.h"
 #include "site/Utf8.h"
 
 namespace quenlix {
+namespace {
 
-std::string ExtractFtpLinks(const std::string& page, std::stop_token stop)
+std::string ScanFtpLinks(std::string_view page, const std::stop_token& stop)
 {
-    static const CompiledPattern& address = Compiled("\"ftp://.*?\"");
+    static constexpr std::string_view kOpen = "\"ftp://";
+    static constexpr std::string_view kClose = "\"";
     std::string clipboard;
-    // Checked once; a page that is not valid UTF-8 holds no match, as with AllMatches.
-    if (!IsValidUtf8(page)) {
-        return clipboard;
-    }
-    // Matches are never empty, so each search starts where the last match ended.
     for (std::size_t from = 0;;) {
         if (stop.stop_requested()) {
             throw Cancelled("extraction cancelled");
         }
-        const auto match = FirstMatchOnOneLine(address, page, "\"ftp://", "\"", from);
+        const auto match = scan::FindOnOneLine(page, kOpen, kClose, from);
         if (!match) {
             break;
         }
-        clipboard += StripAll(std::string(*match), "\"");
+        // The match is a quote, the address and the first quote after it: the address alone has no quote left.
+        clipboard.append(page.substr(match->start + 1, match->end - match->start - 2));
         clipboard += "\r\n";
-        from = static_cast<std::size_t>(match->data() + match->size() - page.data());
+        from = match->end;
     }
     return clipboard;
+}
+
+}  // namespace
+
+std::string ExtractFtpLinks(const std::string& page, std::stop_token stop)
+{
+    if (!WithinScanReach(page)) {
+        return reference::ExtractFtpLinks(page, stop);
+    }
+    // A page that is not valid UTF-8 holds no match, whether or not stop was requested.
+    if (!IsValidUtf8(page)) {
+        return {};
+    }
+    return ScanFtpLinks(page, stop);
+}
+
+std::string ExtractFtpLinks(DecodedText page, std::stop_token stop)
+{
+    if (!WithinScanReach(page.text())) {
+        return reference::ExtractFtpLinks(page.text(), stop);
+    }
+    return ScanFtpLinks(page.text(), stop);
 }
 
 }  // namespace quenlix

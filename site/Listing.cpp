@@ -1,179 +1,234 @@
+// Listing pages read in one pass with fixed-text scans (PageScanner.h). The results are those of the pattern
+// rules in ReferenceListing.cpp, field for field; pages beyond the scanner's reach go to those rules.
 #include "site/Listing.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
+#include <string_view>
 
-#include "site/BoundedSearch.h"
-#include "site/CompiledPattern.h"
 #include "site/Errors.h"
-#include "site/OutsideText.h"
-#include "site/Patterns.h"
+#include "site/PageNumber.h"
+#include "site/PageScanner.h"
+#include "site/ReferenceExtraction.h"
+#include "site/ScanReach.h"
 #include "site/Utf8.h"
 
 namespace quenlix {
 namespace {
 
-// Digits from a page as a 32-bit number; a value past its range must never wrap into a wrong page or link.
-std::int32_t ReadNumber(std::string_view digits, const char* what)
+void ThrowIfStopped(const std::stop_token& stop)
 {
-    std::int32_t value = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    // The digits are the page's: a message carries them only cut to size.
-    if (error == std::errc::result_out_of_range) {
-        throw ConversionError(std::string(what) + " does not fit a 32-bit integer: " + CleanOutsideText(digits));
+    if (stop.stop_requested()) {
+        throw Cancelled("extraction cancelled");
     }
-    if (error != std::errc() || stop != end) {
-        throw ConversionError(std::string(what) + " is not a decimal number: " + CleanOutsideText(digits));
-    }
-    return value;
 }
 
-// A leftmost match of a pattern that begins with "\d+" always starts where a run of digits starts (one digit
-// earlier would match too), so this look-behind changes no result; it only keeps a long run of digits from
-// being scanned again from each of its digits.
-std::string AtDigitRunStart(const char* pattern)
+// text with every occurrence of literal removed, as StripAll does it, without a copy when there is none.
+void StripInPlace(std::string& text, std::string_view literal)
 {
-    return std::string("(?<!\\d)") + pattern;
-}
-
-// The pattern calls of one block: each checks the stop request first, so even a hostile block ends promptly.
-class BlockReader {
-public:
-    BlockReader(std::string_view block, const std::stop_token& stop) : block_(block), stop_(stop) {}
-
-    // Matches are views into the page, which outlives the extraction.
-    std::optional<std::string_view> First(const CompiledPattern& pattern) const
-    {
-        ThrowIfStopped();
-        const auto span = pattern.Find(block_, 0, PCRE2_NO_UTF_CHECK);
-        if (!span) {
-            return std::nullopt;
-        }
-        return block_.substr(span->start, span->end - span->start);
+    std::size_t at = text.find(literal);
+    if (at == std::string::npos) {
+        return;
     }
-
-    // For a pattern whose matches start with firstLiteral, end with finalLiteral and never cross a line.
-    std::optional<std::string_view> FirstOnOneLine(const CompiledPattern& pattern, std::string_view firstLiteral,
-                                                   std::string_view finalLiteral) const
-    {
-        ThrowIfStopped();
-        return FirstMatchOnOneLine(pattern, block_, firstLiteral, finalLiteral);
-    }
-
-    void ThrowIfStopped() const
-    {
-        if (stop_.stop_requested()) {
-            throw Cancelled("extraction cancelled");
+    char* const data = text.data();
+    std::size_t kept = at;
+    for (std::size_t from = at + literal.size();; from = at + literal.size()) {
+        at = text.find(literal, from);
+        const std::size_t stop = at == std::string::npos ? text.size() : at;
+        std::copy(data + from, data + stop, data + kept);  // leftwards, and never over text still to be searched
+        kept += stop - from;
+        if (at == std::string::npos) {
+            break;
         }
     }
-
-    std::string_view text() const { return block_; }
-
-private:
-    std::string_view block_;
-    const std::stop_token& stop_;
-};
-
-std::optional<std::int32_t> ReadPageCount(const BlockReader& page)
-{
-    static const CompiledPattern& pageCount = Compiled("共\\d+页");
-    const auto match = page.First(pageCount);
-    if (!match) {
-        return std::nullopt;
-    }
-    return ReadNumber(StripAll(StripAll(*match, "共"), "页"), "page count");
+    text.resize(kept);
 }
 
-// Cuts the page into blocks, each a match of blockHead + "[\S\s]*?" + blockEnd, and emits one row per block, read
-// by readBlock.
+// A field's text: its match copied once, then the literals removed in order.
+std::string Cleaned(std::string_view match, std::initializer_list<std::string_view> literals)
+{
+    std::string text(match);
+    for (const std::string_view literal : literals) {
+        StripInPlace(text, literal);
+    }
+    return text;
+}
+
+// The text of a match between its opening and its closing literal.
+std::string_view Between(const scan::Block& block, const scan::Span& match, std::string_view opening,
+                         std::string_view closing)
+{
+    return block.text.substr(match.start + opening.size(), match.end - match.start - opening.size() - closing.size());
+}
+
+// The page once through: each block is read into a row as soon as it is cut, and the page count is searched for
+// just behind, while that part of the page is still in the cache. Rows are reserved for the most blocks a page
+// of this size holds in practice.
 template <typename ReadBlock>
-ListingResult ExtractListing(const std::string& page, const CompiledPattern& blockHead,
-                             std::string_view blockEnd, const std::stop_token& stop, ReadBlock readBlock)
+ListingResult ScanListing(std::string_view page, scan::BlockShape shape, const std::stop_token& stop,
+                          ReadBlock readBlock)
 {
+    constexpr std::size_t kSmallestFilmBlock = 512;  // bytes of a film block of the site, markup included
     ListingResult result;
-    BlockReader whole(page, stop);
-    whole.ThrowIfStopped();
-    // Checked once here; blocks cut at match boundaries of a valid text are valid too. A page that is not valid
-    // UTF-8 matches nothing, as with FirstMatch and AllMatches.
-    if (!IsValidUtf8(page)) {
-        return result;
-    }
-    result.pageCount = ReadPageCount(whole);
-    LazyBlocks blocks(blockHead, page, blockEnd);
+    result.rows.reserve(page.size() / kSmallestFilmBlock + 1);
+    scan::PageCountSearch pageCount(page);
+    const auto readPageCount = [&] {
+        if (const auto digits = pageCount.Digits()) {
+            result.pageCount = ReadPageNumber(*digits, "page count");
+        }
+    };
+    scan::BlockCutter cutter(page, shape);
     for (;;) {
-        whole.ThrowIfStopped();
-        const auto block = blocks.Next();
+        ThrowIfStopped(stop);
+        const auto block = cutter.Next();
         if (!block) {
             break;
         }
-        result.rows.push_back(readBlock(BlockReader(*block, stop)));
+        pageCount.SearchBefore(static_cast<std::size_t>(block->text.data() + block->text.size() - page.data()));
+        try {
+            result.rows.push_back(readBlock(*block));
+        } catch (const ConversionError&) {
+            readPageCount();  // a page count past 32 bits is the first error, as it is read before any block
+            throw;
+        }
     }
+    readPageCount();
     return result;
+}
+
+// The fields of a category block, in the order of the pattern rules: file number, link, title, date, intro.
+class CategoryBlockReader {
+public:
+    explicit CategoryBlockReader(const std::string& siteRoot) : siteRoot_(siteRoot) {}
+
+    ListingRow operator()(const scan::Block& block)
+    {
+        // Only the file number carries over to the next block; a block's own fields never show another film's.
+        if (const auto digits = scan::FindDigitsBeforeDot(block.text)) {
+            fileNumber_ = ReadPageNumber(*digits, "file number");
+        }
+        ListingRow row;
+        row.link = Link(block.text.substr(0, block.pathEnd));
+        // A match is its opening, a text that holds no closing and its closing; neither literal of a field can
+        // begin in one part and end in the next. So removing the literals from the match is removing them from
+        // the text between, which is all that is copied.
+        if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
+            row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kTitleOpen, kTitleClose});
+        }
+        if (const auto date = scan::FindDate(block.text)) {
+            row.date = *date;
+        }
+        if (const auto intro = scan::FindOnOneLine(block.text, kIntroOpen, kIntroClose)) {
+            // The text between holds no "<" to remove.
+            row.intro = Cleaned(Between(block, *intro, kIntroOpen, kIntroClose), {kIntroOpen});
+        }
+        return row;
+    }
+
+private:
+    static constexpr std::string_view kTitleOpen = "\"ulink\">";
+    static constexpr std::string_view kTitleClose = "</a>";
+    static constexpr std::string_view kIntroOpen = "2\" style=\"padding-left:3px\">";
+    static constexpr std::string_view kIntroClose = "<";
+
+
+    // The site root, the block's path, the file number in decimal and ".html", built in one string.
+    std::string Link(std::string_view path) const
+    {
+        char number[16];
+        const auto written = std::to_chars(number, number + sizeof number, fileNumber_);
+        const std::string_view digits(number, static_cast<std::size_t>(written.ptr - number));
+        std::string link;
+        link.reserve(siteRoot_.size() + path.size() + digits.size() + 5);
+        link.append(siteRoot_).append(path).append(digits).append(".html");
+        return link;
+    }
+
+    const std::string& siteRoot_;
+    std::int32_t fileNumber_ = 0;
+};
+
+ListingRow ReadSearchBlock(const scan::Block& block, const std::string& siteRoot)
+{
+    static constexpr std::string_view kTitleOpen = "'>";
+    static constexpr std::string_view kTitleClose = "</a";
+    static constexpr std::string_view kIntroOpen = "◎";
+    static constexpr std::string_view kIntroClose = "<font color='#";
+    static constexpr std::string_view kRed = "<font color='red'>";
+    static constexpr std::string_view kFontEnd = "</font>";
+    ListingRow row;
+    const std::string_view path = block.text.substr(0, block.pathEnd);
+    std::string link;
+    link.reserve(siteRoot.size() + path.size());
+    row.link = std::move(link.append(siteRoot).append(path));
+    if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
+        // As for a category title: the literals removed from the text between are those removed from the match.
+        row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kRed, kFontEnd, kTitleClose, kTitleOpen});
+    }
+    if (const auto date = scan::FindDate(block.text)) {
+        row.date = *date;
+    }
+    if (const auto intro = scan::FindOnOneLine(block.text, kIntroOpen, kIntroClose)) {
+        // The intro keeps its "◎", which no literal removed overlaps.
+        row.intro = Cleaned(Between(block, *intro, {}, kIntroClose), {kRed, kFontEnd, kIntroClose});
+    }
+    return row;
+}
+
+ListingResult ScanCategoryPage(std::string_view page, const std::string& siteRoot, const std::stop_token& stop)
+{
+    return ScanListing(page, scan::BlockShape::Category, stop, CategoryBlockReader(siteRoot));
+}
+
+ListingResult ScanSearchPage(std::string_view page, const std::string& siteRoot, const std::stop_token& stop)
+{
+    return ScanListing(page, scan::BlockShape::Search, stop,
+                       [&siteRoot](const scan::Block& block) { return ReadSearchBlock(block, siteRoot); });
 }
 
 }  // namespace
 
 ListingResult ExtractCategoryPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    // Blocks: "/\w+/\w+/\w+/\d+/\d+.html\" class=\"ulink\">[\S\s]*?</table>", its lazy tail found as a literal.
-    static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">");
-    static const CompiledPattern& fileNumber = Compiled(AtDigitRunStart("\\d+\\."));
-    static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/");
-    static const CompiledPattern& title = Compiled("\"ulink\">.*?</a>");
-    static const CompiledPattern& date = Compiled(AtDigitRunStart("\\d+-\\d+-\\d+"));
-    static const CompiledPattern& intro = Compiled("2\" style=\"padding-left:3px\">.*?<");
+    if (!WithinScanReach(page)) {
+        return reference::ExtractCategoryPage(page, siteRoot, stop);
+    }
+    ThrowIfStopped(stop);
+    if (!IsValidUtf8(page)) {
+        return {};
+    }
+    return ScanCategoryPage(page, siteRoot, stop);
+}
 
-    // Only the file number carries over to the next block; a block's own fields never show another film's.
-    std::int32_t lastFileNumber = 0;
-    return ExtractListing(page, blockHead, "</table>", stop, [&](const BlockReader& reader) {
-        ListingRow row;
-        if (auto number = reader.First(fileNumber)) {
-            lastFileNumber = ReadNumber(StripAll(*number, "."), "file number");
-        }
-        if (auto found = reader.First(path)) {
-            row.link = siteRoot + std::string(*found) + std::to_string(lastFileNumber) + ".html";
-        }
-        if (auto found = reader.FirstOnOneLine(title, "\"ulink\">", "</a>")) {
-            row.title = StripAll(StripAll(*found, "\"ulink\">"), "</a>");
-        }
-        if (auto found = reader.First(date)) {
-            row.date = *found;
-        }
-        if (auto found = reader.FirstOnOneLine(intro, "2\" style=\"padding-left:3px\">", "<")) {
-            row.intro = StripAll(StripAll(*found, "<"), "2\" style=\"padding-left:3px\">");
-        }
-        return row;
-    });
+ListingResult ExtractCategoryPage(DecodedText page, const std::string& siteRoot, std::stop_token stop)
+{
+    if (!WithinScanReach(page.text())) {
+        return reference::ExtractCategoryPage(page.text(), siteRoot, stop);
+    }
+    ThrowIfStopped(stop);
+    return ScanCategoryPage(page.text(), siteRoot, stop);
 }
 
 ListingResult ExtractSearchPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    // Blocks: "/\w+/\w+/\w+/\d+/\d+\.html'>[\S\s]*?</font> ", its lazy tail found as a literal.
-    static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html'>");
-    static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html");
-    static const CompiledPattern& title = Compiled("'>.*?</a");
-    static const CompiledPattern& date = Compiled(AtDigitRunStart("\\d+-\\d+-\\d+"));
-    static const CompiledPattern& intro = Compiled("◎.*?<font color='#");
+    if (!WithinScanReach(page)) {
+        return reference::ExtractSearchPage(page, siteRoot, stop);
+    }
+    ThrowIfStopped(stop);
+    if (!IsValidUtf8(page)) {
+        return {};
+    }
+    return ScanSearchPage(page, siteRoot, stop);
+}
 
-    return ExtractListing(page, blockHead, "</font> ", stop, [&](const BlockReader& reader) {
-        ListingRow row;
-        if (auto found = reader.First(path)) {
-            row.link = siteRoot + std::string(*found);
-        }
-        if (auto found = reader.FirstOnOneLine(title, "'>", "</a")) {
-            row.title = StripAll(StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "</a"), "'>");
-        }
-        if (auto found = reader.First(date)) {
-            row.date = *found;
-        }
-        if (auto found = reader.FirstOnOneLine(intro, "◎", "<font color='#")) {
-            row.intro = StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "<font color='#");
-        }
-        return row;
-    });
+ListingResult ExtractSearchPage(DecodedText page, const std::string& siteRoot, std::stop_token stop)
+{
+    if (!WithinScanReach(page.text())) {
+        return reference::ExtractSearchPage(page.text(), siteRoot, stop);
+    }
+    ThrowIfStopped(stop);
+    return ScanSearchPage(page.text(), siteRoot, stop);
 }
 
 }  // namespace quenlix
