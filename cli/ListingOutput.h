@@ -9,6 +9,9 @@
 
 namespace quenlix::cli {
 
+// One line an address, after indent: the address, or with --send "GID<TAB>address" ("-" for one not sent).
+std::string FormatAddressLines(const RowAddresses& row, const std::string& indent);
+
 // "pages: N" (or "pages: -"), then title, date, intro and link a line, separated by tabs. With addresses
 // (one entry a row, from --links), each film's line is followed by its addresses, one a line, each indented
 // by two spaces, or by one line "  error: WHY".
