@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "site/OutsideText.h"
@@ -29,6 +30,8 @@ std::string OneUri(const std::string& address)
     }
     return out;
 }
+
+constexpr std::string_view kSendFailed = "发送到 aria2 失败：";
 
 std::string ChineseReason(Aria2Failure kind, const std::string& place, const std::string& detail)
 {
@@ -243,6 +246,11 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
 Aria2Error::Aria2Error(Aria2Failure kind, std::string place, std::string detail)
     : SiteError(EnglishReason(kind, place, detail)), kind_(kind), chinese_(ChineseReason(kind, place, detail))
 {
+}
+
+std::string Aria2Error::reason() const
+{
+    return chinese_.starts_with(kSendFailed) ? chinese_.substr(kSendFailed.size()) : chinese_;
 }
 
 std::string Aria2AddUri(const Aria2Endpoint& endpoint, const std::string& address, std::stop_token stop)

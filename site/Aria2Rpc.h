@@ -40,6 +40,8 @@ public:
     // The window's status text, such as "发送到 aria2 失败：无法连接到 aria2（127.0.0.1:6800）" or
     // "aria2 拒绝了请求：密钥不对".
     const std::string& chinese() const { return chinese_; }
+    // The same without the "发送到 aria2 失败：" a send puts before a failure that is not aria2's refusal.
+    std::string reason() const;
     // what(): one English line for the CLI, such as "aria2 refused the request: Unauthorized".
 
 private:

@@ -38,7 +38,9 @@
 #include "ui/FilmGrid.h"
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/PageSpinner.h"
+#include "ui/SettingsDialog.h"
 #include "jobs/SharedState.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 
@@ -181,6 +183,10 @@ void TForm1::buildControls()
     pm1->setObjectName(Q("pm1"));
     N2 = pm1->addAction(Q("复制下载地址"));
     N2->setObjectName(Q("N2"));
+    N3 = pm1->addAction(Q("发送到 aria2"));
+    N3->setObjectName(Q("N3"));
+    N4 = pm1->addAction(Q("设置…"));
+    N4->setObjectName(Q("N4"));
     N1 = pm1->addAction(Q("关于二货作者"));
     N1->setObjectName(Q("N1"));
 
@@ -215,6 +221,8 @@ void TForm1::buildControls()
     connect(NextGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pm1->popup(NextGrid1->viewport()->mapToGlobal(at)); });
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -279,6 +287,12 @@ void TForm1::setQuitAction(std::function<void()> quit)
     quitAction_ = std::move(quit);
 }
 
+void TForm1::useSettings(Settings settings, std::string settingsFile)
+{
+    userSettings_ = std::move(settings);
+    settingsFile_ = std::move(settingsFile);
+}
+
 // ---- Event handlers ----
 
 void TForm1::FormCreate()
@@ -336,11 +350,38 @@ void TForm1::N2Click()
 
 void TForm1::copySelectedFilms(const QList<int>& rows)
 {
+    host_.startCopyManyLinks(detailPagesOf(rows));
+}
+
+std::vector<std::string> TForm1::detailPagesOf(const QList<int>& rows) const
+{
     std::vector<std::string> detailPages;
     for (const int row : rows) {
         detailPages.push_back(RowLinks.linkFor(NextGrid1->slotOfRow(row), NextGrid1->linkOfRow(row).toStdString()));
     }
-    host_.startCopyManyLinks(std::move(detailPages));
+    return detailPages;
+}
+
+void TForm1::N3Click()
+{
+    const QList<int> rows = NextGrid1->selectedRowsInGridOrder();
+    if (rows.isEmpty()) {
+        showStatus(Q(status_text::kCopyNoRowSelected));
+        return;
+    }
+    host_.startSendToAria2(detailPagesOf(rows), {userSettings_.aria2Rpc, userSettings_.aria2Secret});
+}
+
+void TForm1::N4Click()
+{
+    auto* dialog = new SettingsDialog(userSettings_, settingsFile_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        // The next list or search goes to the new root; what the window shows stays until then.
+        userSettings_ = dialog->settings();
+        settings_.siteRoot = userSettings_.siteRoot;
+    });
+    dialog->open();
 }
 
 void TForm1::N1Click()
@@ -506,6 +547,7 @@ void TForm1::setBrowsingEnabled(bool on)
         btnSerach->setEnabled(on);
         UpDown1->setEnabled(on);
         N2->setEnabled(on);
+        N3->setEnabled(on);
     });
 }
 
