@@ -52,7 +52,7 @@ int Run(int argc, char* argv[])
     quenlix::TForm1 Form1(quenlix::JobSettings::From(settings));
     Form1.useSettings(settings, settingsFile);
     if (loaded.problem) {
-        Form1.status(loaded.problem->chinese());
+        Form1.showStartupNotice(loaded.problem->chinese());
     }
     quenlix::QuitSignals quitSignals;
     // A quit signal ends the program the way closing the window does.

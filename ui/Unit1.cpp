@@ -293,6 +293,14 @@ void TForm1::useSettings(Settings settings, std::string settingsFile)
     settingsFile_ = std::move(settingsFile);
 }
 
+void TForm1::showStartupNotice(const std::string& notice)
+{
+    onWindowThread([this, notice] {
+        startupNotice_ = Q(notice);
+        showStatus(QString());
+    });
+}
+
 // ---- Event handlers ----
 
 void TForm1::FormCreate()
@@ -310,6 +318,7 @@ int TForm1::selectedCategoryIndex() const
 
 void TForm1::cbb1Change()
 {
+    startupNotice_.clear();
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = "1";
@@ -318,6 +327,7 @@ void TForm1::cbb1Change()
 
 void TForm1::Edit2Change()
 {
+    startupNotice_.clear();
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = Edit2->text().toStdString();
@@ -326,6 +336,7 @@ void TForm1::Edit2Change()
 
 void TForm1::btnSerachClick()
 {
+    startupNotice_.clear();
     if (edtSerach->text().isEmpty()) {
         return;
     }
@@ -337,6 +348,7 @@ void TForm1::btnSerachClick()
 
 void TForm1::N2Click()
 {
+    startupNotice_.clear();
     if (const QList<int> rows = NextGrid1->selectedRowsInGridOrder(); rows.size() > 1) {
         copySelectedFilms(rows);
         return;
@@ -364,6 +376,7 @@ std::vector<std::string> TForm1::detailPagesOf(const QList<int>& rows) const
 
 void TForm1::N3Click()
 {
+    startupNotice_.clear();
     const QList<int> rows = NextGrid1->selectedRowsInGridOrder();
     if (rows.isEmpty()) {
         showStatus(Q(status_text::kCopyNoRowSelected));
@@ -374,6 +387,7 @@ void TForm1::N3Click()
 
 void TForm1::N4Click()
 {
+    startupNotice_.clear();
     auto* dialog = new SettingsDialog(userSettings_, settingsFile_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
@@ -478,8 +492,11 @@ void TForm1::status(const std::string& text)
     onWindowThread([this, text] { showStatus(Q(text)); });
 }
 
-void TForm1::showStatus(const QString& text)
+void TForm1::showStatus(const QString& shownText)
 {
+    const QString text = startupNotice_.isEmpty() ? shownText
+                         : shownText.isEmpty()    ? startupNotice_
+                                                  : startupNotice_ + Q("；") + shownText;
     // The status line is narrow: a text that does not fit ends in "…" and is shown whole as the tooltip.
     const QString shown = Label2->fontMetrics().elidedText(text, Qt::ElideRight, Label2->contentsRect().width());
     Label2->setText(shown);

@@ -45,6 +45,9 @@ public:
     void setQuitAction(std::function<void()> quit);
     // The user's settings (aria2's address and secret among them) and the file the settings dialog saves to.
     void useSettings(Settings settings, std::string settingsFile);
+    // Why the settings file was not taken. It leads the status line, ahead of the start-up statuses, until the
+    // user's first command.
+    void showStartupNotice(const std::string& notice);
 
     // WindowSurface: callable from any thread.
     void status(const std::string& text) override;
@@ -127,6 +130,7 @@ private:
     JobSettings settings_;
     Settings userSettings_ = Settings::Compiled();
     std::string settingsFile_;
+    QString startupNotice_;
     std::atomic<bool> closing_{false};
     bool ended_ = false;
     bool categoryTyped_ = false;  // the category box text was typed since the last pick

@@ -191,6 +191,19 @@ private slots:
         QVERIFY(window_->btnSerach->isEnabled() && window_->N3->isEnabled());
     }
 
+    // Why the settings file was not taken stays ahead of the start-up statuses until the user's first command.
+    void theStartupNoticeLeadsTheStatusLineUntilTheFirstCommand()
+    {
+        openWindow(Settings::Compiled());
+        window_->showStartupNotice("设置文件第 3 行有误，已使用默认设置");
+        QTRY_COMPARE(StatusText(*window_), U("设置文件第 3 行有误，已使用默认设置"));
+        window_->status("【游戏下载】分类内容获取成功！");
+        QTRY_COMPARE(StatusText(*window_), U("设置文件第 3 行有误，已使用默认设置；【游戏下载】分类内容获取成功！"));
+        window_->Label2->clear();
+        window_->cbb1Change();
+        QVERIFY(WaitForStatus(*window_, kGamesLoaded));
+    }
+
     void escCancelsSendingAndNothingReachesAria2()
     {
         openWindow(aria2Settings(aria2_->rpc(), kSecret));
