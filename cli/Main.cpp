@@ -137,7 +137,8 @@ int Main(int argc, const char* const argv[])
             resolved.siteRoot = line.siteRoot.value_or(loaded.settings.siteRoot);
             resolved.aria2.rpc = line.aria2Rpc.value_or(loaded.settings.aria2Rpc);
             resolved.aria2.secret = loaded.settings.aria2Secret;
-            if (const char* secret = std::getenv("QUENLIX_ARIA2_SECRET")) {
+            // Set but empty counts as unset: the file's secret stays.
+            if (const char* secret = std::getenv("QUENLIX_ARIA2_SECRET"); secret != nullptr && *secret != '\0') {
                 resolved.aria2.secret = secret;
             }
             if (line.aria2Secret) {

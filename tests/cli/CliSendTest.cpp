@@ -115,8 +115,10 @@ TEST_F(CliSend, ListWithLinksSendsEveryFilmsAddressesAndJsonGivesTheirGids)
         }
     }
 
-    const ProgramRun plain = cli({"--config", file.string(), "--site", site_.root(), "--links", "--send", "list", "0"},
-                                 {std::string("QUENLIX_ARIA2_SECRET=") + kSecret});
+    // The secret from the file too; the environment's empty QUENLIX_ARIA2_SECRET leaves it in place.
+    const auto withSecret = config_.path() / "with-secret.conf";
+    std::ofstream(withSecret) << "[aria2]\nrpc = " << aria2_.rpc() << "\nsecret = " << kSecret << "\n";
+    const ProgramRun plain = cli({"--config", withSecret.string(), "--site", site_.root(), "--links", "--send", "list", "0"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_TRUE(std::regex_search(plain.out, std::regex("\n  [0-9a-f]{16}\tftp://127\\.0\\.0\\.1:[0-9]+/31004/")))
         << plain.out;
