@@ -170,6 +170,9 @@ private slots:
         openWindow(aria2Settings(aria2_->rpc(), kSecret));
         sendRows({0, 1});
         QVERIFY(WaitForStatus(*window_, "已发送 1 个下载任务，1 部影片失败"));
+        // That film alone: the reason, as copying it would give.
+        sendRows({1});
+        QVERIFY(WaitForStatus(*window_, "发送到 aria2 失败：服务器返回错误 404 Not Found"));
 
         const std::string wrong = std::string("wrong-") + kSecret;
         window_->useSettings(aria2Settings(aria2_->rpc(), wrong), settingsFile());
