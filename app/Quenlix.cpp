@@ -1,22 +1,59 @@
-// Quenlix: starts the application, creates the main window (which runs the start-up checks) and runs the
-// message loop until the window is closed, the exit timer ends the program or a quit signal arrives.
+// Quenlix: reads its command line and settings, starts the application, creates the main window (which runs
+// the start-up checks) and runs the message loop until the window is closed, the exit timer ends the program or
+// a quit signal arrives.
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/QuitSignals.h"
+#include "app/WindowOptions.h"
+#include "jobs/JobSettings.h"
+#include "startup/OwnVersion.h"
+#include "startup/Settings.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/Unit1.h"
 
 namespace {
 
+QStringList Arguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
 int Run(int argc, char* argv[])
 {
+    // --help, --version and a bad command line end here: no window, no network.
+    const quenlix::WindowOptions options =
+        quenlix::ParseWindowOptions(Arguments(argc, argv), QString::fromStdString(quenlix::GetOwnVersion()));
+    if (options.exitStatus) {
+        std::fputs(options.text.toLocal8Bit().constData(), *options.exitStatus == 0 ? stdout : stderr);
+        return *options.exitStatus;
+    }
+    const std::string settingsFile = options.config.value_or(quenlix::DefaultSettingsPath());
+    const quenlix::LoadedSettings loaded = quenlix::LoadSettings(settingsFile, options.config.has_value());
+    quenlix::Settings settings = loaded.settings;
+    if (options.site) {
+        settings.siteRoot = *options.site;
+    }
+    if (loaded.problem) {
+        std::fprintf(stderr, "Quenlix: %s\n", loaded.problem->english().c_str());
+    }
+
     quenlix::QuitSignals::InstallHandlers();
-    QApplication application(argc, argv);
+    // The options are the program's own; Qt's are left to its environment variables.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     quenlix::PrepareApplication(application);
-    quenlix::TForm1 Form1;
+    quenlix::TForm1 Form1(quenlix::JobSettings::From(settings));
+    Form1.useSettings(settings, settingsFile);
+    if (loaded.problem) {
+        Form1.showStartupNotice(loaded.problem->chinese());
+    }
     quenlix::QuitSignals quitSignals;
     // A quit signal ends the program the way closing the window does.
     QObject::connect(&quitSignals, &quenlix::QuitSignals::received, &Form1, [&Form1] { Form1.close(); });

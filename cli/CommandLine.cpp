@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "site/Addresses.h"
 #include "site/DetailLinksBatch.h"
+#include "startup/Settings.h"
 
 namespace quenlix::cli {
 namespace {
@@ -55,6 +55,22 @@ int ParseJobs(std::string_view text)
     return jobs;
 }
 
+// The value of "--name VALUE" or "--name=VALUE"; nothing when arg is another option.
+std::optional<std::string> OptionValue(std::string_view arg, std::string_view name, int argc,
+                                       const char* const argv[], int& i)
+{
+    if (arg == name) {
+        if (i + 1 >= argc) {
+            throw UsageError(std::string(name) + " needs a value");
+        }
+        return std::string(argv[++i]);
+    }
+    if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+        return std::string(arg.substr(name.size() + 1));
+    }
+    return std::nullopt;
+}
+
 void ExpectWords(const std::vector<std::string>& words, std::size_t least, std::size_t most, const char* form)
 {
     const std::size_t given = words.size() - 1;
@@ -68,7 +84,6 @@ void ExpectWords(const std::vector<std::string>& words, std::size_t least, std::
 CommandLine ParseCommandLine(int argc, const char* const argv[])
 {
     CommandLine line;
-    line.siteRoot = SiteRoot;
     bool help = false;
     bool version = false;
     bool jobsGiven = false;
@@ -105,6 +120,20 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
             line.siteRoot = CheckSiteRoot(argv[++i]);
         } else if (arg.starts_with("--site=")) {
             line.siteRoot = CheckSiteRoot(std::string(arg.substr(7)));
+        } else if (arg == "--send") {
+            line.send = true;
+        } else if (const auto value = OptionValue(arg, "--config", argc, argv, i)) {
+            if (value->empty()) {
+                throw UsageError("--config needs a file");
+            }
+            line.configFile = *value;
+        } else if (const auto rpc = OptionValue(arg, "--aria2-rpc", argc, argv, i)) {
+            if (!IsHttpAddress(*rpc)) {
+                throw UsageError("--aria2-rpc needs an address such as http://127.0.0.1:6800/jsonrpc");
+            }
+            line.aria2Rpc = *rpc;
+        } else if (const auto secret = OptionValue(arg, "--aria2-secret", argc, argv, i)) {
+            line.aria2Secret = *secret;
         } else {
             throw UsageError("unknown option " + std::string(arg));
         }
@@ -127,18 +156,18 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
         line.command = Command::Page;
         line.url = words[1];
     } else if (name == "links") {
-        ExpectWords(words, 1, 1, "links URL");
+        ExpectWords(words, 1, 1, "[--send] links URL");
         line.command = Command::Links;
         line.url = words[1];
     } else if (name == "list") {
-        ExpectWords(words, 1, 2, "[--site ROOT] [--json] [--links [--jobs N]] list INDEX [PAGE]");
+        ExpectWords(words, 1, 2, "[--site ROOT] [--json] [--links [--jobs N] [--send]] list INDEX [PAGE]");
         line.command = Command::List;
         line.categoryIndex = ParseCategoryIndex(words[1]);
         if (words.size() > 2) {
             line.page = CheckPage(words[2]);
         }
     } else if (name == "search") {
-        ExpectWords(words, 1, 1, "[--site ROOT] [--json] [--links [--jobs N]] search KEYWORD");
+        ExpectWords(words, 1, 1, "[--site ROOT] [--json] [--links [--jobs N] [--send]] search KEYWORD");
         line.command = Command::Search;
         line.keyword = words[1];
         if (line.keyword.empty()) {
@@ -153,6 +182,12 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
     if (line.withLinks && line.command != Command::List && line.command != Command::Search) {
         throw UsageError("--links applies to list and search only");
     }
+    if (line.send && line.command != Command::Links && !line.withLinks) {
+        throw UsageError("--send applies to links, and to list and search with --links");
+    }
+    if ((line.aria2Rpc || line.aria2Secret) && !line.send) {
+        throw UsageError("--aria2-rpc and --aria2-secret apply with --send only");
+    }
     if (jobsGiven && !line.withLinks) {
         throw UsageError("--jobs applies with --links only");
     }
@@ -164,13 +199,13 @@ const char* UsageText()
     return R"(quenlix-cli: the film site client on the command line. Output is UTF-8.
 
 Usage:
-  quenlix-cli [--site ROOT] [--json] [--links [--jobs N]] list INDEX [PAGE]
+  quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] list INDEX [PAGE]
       The films on page PAGE (default 1) of category INDEX:
         0 最新电影  1 国内电影  2 欧美电影  3 日韩电影  4 华语电视  5 日韩电视
         6 欧美电视  7 综艺节目  8 动漫资源  9 游戏下载  10 1024电影  -1 the same list as 0
-  quenlix-cli [--site ROOT] [--json] [--links [--jobs N]] search KEYWORD
+  quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] search KEYWORD
       The films the site's search finds for KEYWORD.
-  quenlix-cli links URL
+  quenlix-cli [--send] links URL
       The ftp download addresses on the detail page at URL, one a line.
   quenlix-cli page URL
       The page at URL, decoded from code page 936.
@@ -188,19 +223,32 @@ In plain output, control characters in the site's text show as U+FFFD and a tab 
 leading spaces are dropped and an empty title shows as "-". --json keeps the text exactly. Control
 characters inside an ftp address are percent-encoded (%1B, %09) in every output.
 
+With --send, every address is also handed to aria2 (JSON-RPC aria2.addUri) and its line reads
+"GID<TAB>ADDRESS" ("-<TAB>ADDRESS" for an address not sent); with --json each row also has
+"gids": ["GID" or null, ...] beside "addresses". Sending stops at the first address aria2 does not take.
+
 Options (before or after the command and its arguments; "--" ends them):
-  --site ROOT   use ROOT (such as http://127.0.0.1:8936) instead of the configured site root
+  --site ROOT   use ROOT (such as http://127.0.0.1:8936) instead of the settings file's site root
+  --config FILE read the settings from FILE instead of $XDG_CONFIG_HOME/quenlix/quenlix.conf
+                (~/.config/quenlix/quenlix.conf)
   --json        print list and search results as one JSON object:
                 {"pageCount": N or null, "rows": [{"title", "date", "intro", "link" (or null)}]}
                 with --links each row also has "addresses": ["ftp://...", ...] or "error": "WHY"
   --links       list and search: also fetch every film's detail page and give its ftp addresses; a
                 counter on standard error shows the progress when that is a terminal
   --jobs N      with --links: fetch at most N detail pages at once, 1 to 8 (default 4)
+  --send        links, and list and search with --links: hand every address to aria2
+  --aria2-rpc URL     with --send: aria2's JSON-RPC address instead of the settings file's
+                      (default http://127.0.0.1:6800/jsonrpc)
+  --aria2-secret TOKEN
+                with --send: aria2's --rpc-secret instead of the settings file's; the environment
+                variable QUENLIX_ARIA2_SECRET sets it too and keeps it out of the process list
   -h, --help    print this text
   --version     print the version
 
-Exit status: 0 done, 1 the fetch or the page failed (one line on standard error; with --links, every row
-is still printed when some detail pages failed), 2 bad usage.
+Exit status: 0 done, 1 the fetch or the page failed or aria2 did not take every address (one line on
+standard error; with --links, every row is still printed when some detail pages failed), 2 bad usage or a
+bad settings file value the command needs.
 )";
 }
 

@@ -1,6 +1,7 @@
 // What one run of quenlix-cli is asked to do, read from its arguments.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +17,11 @@ enum class Command { Help, Version, Page, List, Search, Links };
 
 struct CommandLine {
     Command command = Command::Help;
-    std::string siteRoot;   // the configured root unless --site names another
+    std::optional<std::string> siteRoot;  // --site; otherwise the settings file's root
+    std::optional<std::string> configFile;  // --config; otherwise the usual settings file
+    bool send = false;                       // --send: hand every address to aria2
+    std::optional<std::string> aria2Rpc;     // --aria2-rpc
+    std::optional<std::string> aria2Secret;  // --aria2-secret
     bool json = false;
     bool withLinks = false; // list, search: --links
     int jobs = 4;           // detail pages fetched at once with --links

@@ -7,6 +7,20 @@
 
 namespace quenlix::cli {
 
+std::string FormatAddressLines(const RowAddresses& row, const std::string& indent)
+{
+    std::string out;
+    for (std::size_t i = 0; i < row.addresses.size(); ++i) {
+        if (!row.gids.empty()) {
+            out += indent + (row.gids[i].empty() ? std::string("-") : row.gids[i]) + '\t' + AsOneUri(row.addresses[i]) +
+                   '\n';
+        } else {
+            out += indent + AsOneUri(row.addresses[i]) + '\n';
+        }
+    }
+    return out;
+}
+
 std::string FormatListingPlain(const ListingResult& listing, std::span<const RowAddresses> addresses)
 {
     std::string out = "pages: " + (listing.pageCount ? std::to_string(*listing.pageCount) : std::string("-")) + "\n";
@@ -19,9 +33,7 @@ std::string FormatListingPlain(const ListingResult& listing, std::span<const Row
             if (addresses[i].error) {
                 out += "error: " + PlainField(*addresses[i].error) + '\n';
             }
-            for (const std::string& address : addresses[i].addresses) {
-                out += "  " + AsOneUri(address) + '\n';
-            }
+            out += FormatAddressLines(addresses[i], "  ");
         }
     }
     return out;
@@ -48,6 +60,13 @@ std::string FormatListingJson(const ListingResult& listing, std::span<const RowA
                     list.push_back(AsOneUri(address));
                 }
                 object["addresses"] = std::move(list);
+                if (!addresses[i].gids.empty()) {
+                    nlohmann::ordered_json gids = nlohmann::ordered_json::array();
+                    for (const std::string& gid : addresses[i].gids) {
+                        gids.push_back(gid.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(gid));
+                    }
+                    object["gids"] = std::move(gids);
+                }
             }
         }
         rows.push_back(std::move(object));

@@ -1,4 +1,5 @@
 // quenlix-cli: lists, searches and download links of the film site, printed as UTF-8.
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/FailureText.h"
 #include "cli/ListingOutput.h"
 #include "cli/RowAddresses.h"
+#include "cli/SendAddresses.h"
 #include "site/Addresses.h"
 #include "site/Errors.h"
 #include "site/Fetch.h"
@@ -15,6 +17,7 @@
 #include "site/OneUri.h"
 #include "site/Patterns.h"
 #include "startup/OwnVersion.h"
+#include "startup/Settings.h"
 
 namespace quenlix::cli {
 namespace {
@@ -36,23 +39,49 @@ std::string Fetch(const std::string& url)
 // What the command prints on standard output, and whether every part of it succeeded.
 struct Output {
     std::string text;
-    std::size_t failedFilms = 0;  // --links: films whose addresses could not be had
+    std::size_t failedFilms = 0;               // --links: films whose addresses could not be had
+    std::optional<std::string> sendFailure{};  // --send: why aria2 did not take every address
 };
 
-Output FormatListing(const ListingResult& listing, const CommandLine& line)
+// The values the command works with: the settings file's, then the environment's, then the command line's.
+struct Resolved {
+    std::string siteRoot;
+    Aria2Endpoint aria2;
+};
+
+Output FormatListing(const ListingResult& listing, const CommandLine& line, const Resolved& resolved)
 {
     if (!line.withLinks) {
         return {line.json ? FormatListingJson(listing) : FormatListingPlain(listing)};
     }
-    const std::vector<RowAddresses> addresses = FetchRowAddresses(listing, static_cast<std::size_t>(line.jobs));
+    std::vector<RowAddresses> addresses = FetchRowAddresses(listing, static_cast<std::size_t>(line.jobs));
+    std::optional<std::string> sendFailure;
+    if (line.send) {
+        sendFailure = SendAddresses(resolved.aria2, addresses);
+    }
     Output output{line.json ? FormatListingJson(listing, addresses) : FormatListingPlain(listing, addresses)};
+    output.sendFailure = std::move(sendFailure);
     for (const RowAddresses& row : addresses) {
         output.failedFilms += row.error ? 1 : 0;
     }
     return output;
 }
 
-Output Run(const CommandLine& line)
+Output Links(const CommandLine& line, const Resolved& resolved)
+{
+    const std::string links = ExtractFtpLinks(Fetch(line.url));
+    if (!line.send) {
+        // The clipboard's CR LF line ends become plain LF on a terminal or in a pipe.
+        return {StripAll(LinksAsOneUri(links), "\r")};
+    }
+    RowAddresses row{SplitAddresses(links), std::nullopt, {}};
+    Output output;
+    output.sendFailure = SendAddresses(resolved.aria2, std::span<RowAddresses>(&row, 1));
+    output.text = FormatAddressLines(row, "");
+    return output;
+}
+
+Output Run(const CommandLine& line, const Resolved& resolved)
 {
     switch (line.command) {
     case Command::Help:
@@ -62,22 +91,62 @@ Output Run(const CommandLine& line)
     case Command::Page:
         return {Fetch(line.url)};
     case Command::Links:
-        // The clipboard's CR LF line ends become plain LF on a terminal or in a pipe.
-        return {StripAll(LinksAsOneUri(ExtractFtpLinks(Fetch(line.url))), "\r")};
+        return Links(line, resolved);
     case Command::List: {
-        const std::string prefix = line.siteRoot + std::string(CategoryPathFor(line.categoryIndex));
-        return FormatListing(ExtractCategoryPage(Fetch(ListPageUrl(prefix, line.page)), line.siteRoot), line);
+        const std::string prefix = resolved.siteRoot + std::string(CategoryPathFor(line.categoryIndex));
+        return FormatListing(ExtractCategoryPage(Fetch(ListPageUrl(prefix, line.page)), resolved.siteRoot), line,
+                             resolved);
     }
     case Command::Search:
-        return FormatListing(ExtractSearchPage(Fetch(SearchUrl(line.keyword, line.siteRoot)), line.siteRoot), line);
+        return FormatListing(
+            ExtractSearchPage(Fetch(SearchUrl(line.keyword, resolved.siteRoot)), resolved.siteRoot), line, resolved);
     }
     return {};
+}
+
+// Whether the command needs a value the settings file was to give but could not.
+bool NeedsBadValue(const CommandLine& line, const SettingsProblem& problem)
+{
+    const bool needsRoot = (line.command == Command::List || line.command == Command::Search) && !line.siteRoot;
+    const bool needsRpc = line.send && !line.aria2Rpc;
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Unreadable:
+    case SettingsProblem::Kind::BadLine:
+        return needsRoot || needsRpc;
+    case SettingsProblem::Kind::BadRoot:
+        return needsRoot;
+    case SettingsProblem::Kind::BadAddress:
+        return needsRpc && problem.key == "aria2.rpc";
+    }
+    return true;
 }
 
 int Main(int argc, const char* const argv[])
 {
     try {
-        const Output output = Run(ParseCommandLine(argc, argv));
+        const CommandLine line = ParseCommandLine(argc, argv);
+        Resolved resolved;
+        if (line.command != Command::Help && line.command != Command::Version) {
+            const LoadedSettings loaded =
+                line.configFile ? LoadSettings(*line.configFile, true) : LoadSettings(DefaultSettingsPath(), false);
+            if (loaded.problem) {
+                std::cerr << "quenlix-cli: " << OneLine(loaded.problem->english()) << "\n";
+                if (NeedsBadValue(line, *loaded.problem)) {
+                    return kBadUsage;
+                }
+            }
+            resolved.siteRoot = line.siteRoot.value_or(loaded.settings.siteRoot);
+            resolved.aria2.rpc = line.aria2Rpc.value_or(loaded.settings.aria2Rpc);
+            resolved.aria2.secret = loaded.settings.aria2Secret;
+            // Set but empty counts as unset: the file's secret stays.
+            if (const char* secret = std::getenv("QUENLIX_ARIA2_SECRET"); secret != nullptr && *secret != '\0') {
+                resolved.aria2.secret = secret;
+            }
+            if (line.aria2Secret) {
+                resolved.aria2.secret = *line.aria2Secret;
+            }
+        }
+        const Output output = Run(line, resolved);
         std::cout << output.text << std::flush;
         if (!std::cout) {
             std::cerr << "quenlix-cli: could not write the output\n";
@@ -86,9 +155,11 @@ int Main(int argc, const char* const argv[])
         if (output.failedFilms > 0) {
             std::cerr << "quenlix-cli: the download addresses of " << output.failedFilms
                       << (output.failedFilms == 1 ? " film" : " films") << " could not be read\n";
-            return kFailed;
         }
-        return 0;
+        if (output.sendFailure) {
+            std::cerr << "quenlix-cli: " << *output.sendFailure << "\n";
+        }
+        return output.failedFilms > 0 || output.sendFailure ? kFailed : 0;
     } catch (const UsageError& error) {
         std::cerr << "quenlix-cli: " << error.what() << " (see quenlix-cli --help)\n";
         return kBadUsage;

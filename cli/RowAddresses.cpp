@@ -10,21 +10,6 @@
 namespace quenlix::cli {
 namespace {
 
-// ExtractFtpLinks ends every address with CR LF; an address never holds a line break itself.
-std::vector<std::string> SplitLines(const std::string& links)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < links.size();) {
-        std::size_t end = links.find("\r\n", start);
-        if (end == std::string::npos) {
-            end = links.size();
-        }
-        lines.push_back(links.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // A counter on one terminal line, rewritten in place and wiped at the end; silent when standard error is
 // a file or a pipe, so logs stay clean.
 class ProgressLine {
@@ -58,6 +43,21 @@ private:
 
 }  // namespace
 
+// ExtractFtpLinks ends every address with CR LF; an address never holds a line break itself.
+std::vector<std::string> SplitAddresses(const std::string& links)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < links.size();) {
+        std::size_t end = links.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = links.size();
+        }
+        lines.push_back(links.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
 std::vector<RowAddresses> FetchRowAddresses(const ListingResult& listing, std::size_t atOnce)
 {
     std::vector<std::string> urls;
@@ -79,7 +79,7 @@ std::vector<RowAddresses> FetchRowAddresses(const ListingResult& listing, std::s
         if (!listing.rows[i].link) {
             result[i].error = "the listing gives no detail page address";
         } else if (const DetailLinks& links = pages[page++]; links.ok()) {
-            result[i].addresses = SplitLines(links.links);
+            result[i].addresses = SplitAddresses(links.links);
         } else {
             result[i].error = FailureText(links.error);
         }

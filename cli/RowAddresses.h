@@ -14,7 +14,12 @@ namespace quenlix::cli {
 struct RowAddresses {
     std::vector<std::string> addresses;
     std::optional<std::string> error;
+    // --send: aria2's GID of each address, "" for one not sent; empty without --send.
+    std::vector<std::string> gids;
 };
+
+// The addresses of ExtractFtpLinks's text (each followed by CR LF), in order.
+std::vector<std::string> SplitAddresses(const std::string& links);
 
 // Fetches the detail page of every row, at most atOnce at a time, one result per row in row order. A row
 // without a detail page address gets an error. While it runs, a counter is shown on standard error when

@@ -54,8 +54,11 @@ std::span<const Film* const> PageSlice(const Films& films, int page)
 
 }  // namespace
 
-DemoSite::DemoSite(Catalogue catalogue, std::string announcedVersion, bool quirks)
-    : catalogue_(std::move(catalogue)), announcedVersion_(std::move(announcedVersion)), quirks_(quirks)
+DemoSite::DemoSite(Catalogue catalogue, std::string announcedVersion, bool quirks, std::string ftpRoot)
+    : catalogue_(std::move(catalogue)),
+      announcedVersion_(std::move(announcedVersion)),
+      quirks_(quirks),
+      ftpRoot_(std::move(ftpRoot))
 {
 }
 
@@ -124,7 +127,7 @@ Reply DemoSite::detailPage(std::string_view path, int id) const
     if (!film || DetailPath(*film) != path) {
         return NotFound();
     }
-    Reply reply = Page(RenderDetailPage(*film));
+    Reply reply = Page(RenderDetailPage(*film, ftpRoot_));
     reply.gzipUnasked = film->id % 4 == 0;
     return reply;
 }

@@ -22,7 +22,8 @@ using QueryParams = std::multimap<std::string, std::string>;
 class DemoSite {
 public:
     // quirks: list pages show the real site's oddities (see RenderListPage); gzip unasked comes either way.
-    DemoSite(Catalogue catalogue, std::string announcedVersion, bool quirks = false);
+    // ftpRoot: where the detail pages' download addresses point (see FtpLinksOf).
+    DemoSite(Catalogue catalogue, std::string announcedVersion, bool quirks = false, std::string ftpRoot = {});
 
     // The answer to a GET of path (without the query).
     Reply answer(std::string_view path, const QueryParams& params) const;
@@ -35,6 +36,7 @@ private:
     Catalogue catalogue_;
     std::string announcedVersion_;
     bool quirks_;
+    std::string ftpRoot_;
 };
 
 }  // namespace quenlix::demo

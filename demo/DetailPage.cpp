@@ -4,7 +4,7 @@
 
 namespace quenlix::demo {
 
-std::vector<std::string> FtpLinksOf(const Film& film)
+std::vector<std::string> FtpLinksOf(const Film& film, const std::string& ftpRoot)
 {
     static constexpr const char* kVariants[] = {"1080p", "720p", "480p"};
     static constexpr const char* kHosts[] = {"dl.quenlix.example:2121", "dl2.quenlix.example:2121",
@@ -12,15 +12,16 @@ std::vector<std::string> FtpLinksOf(const Film& film)
     const int count = 1 + film.id % 3;
     std::vector<std::string> links;
     for (int i = 0; i < count; ++i) {
-        links.push_back(std::string("ftp://") + kHosts[i] + "/" + std::to_string(film.id) + "/" + film.title + "." +
+        const std::string root = ftpRoot.empty() ? std::string("ftp://") + kHosts[i] : ftpRoot;
+        links.push_back(root + "/" + std::to_string(film.id) + "/" + film.title + "." +
                         kVariants[i] + ".mkv");
     }
     return links;
 }
 
-std::string RenderDetailPage(const Film& film)
+std::string RenderDetailPage(const Film& film, const std::string& ftpRoot)
 {
-    const std::vector<std::string> links = FtpLinksOf(film);
+    const std::vector<std::string> links = FtpLinksOf(film, ftpRoot);
     PageMarkup html(film.title + " - Quenlix演示片库");
     html.line("<div class=\"box\">")
         .line("<h1>" + EscapeHtml(film.title) + "</h1>")

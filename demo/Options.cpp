@@ -18,6 +18,21 @@ int ParsePort(std::string_view text)
     return port;
 }
 
+// Detail pages append "/ID/NAME" to it, so a trailing slash would double up.
+std::string CheckFtpRoot(std::string_view text)
+{
+    std::string root(text);
+    while (!root.empty() && root.back() == '/') {
+        root.pop_back();
+    }
+    if (!root.starts_with("ftp://") || root.size() == 6 ||
+        root.find_first_of(" \"<>'\\") != std::string::npos) {
+        throw std::invalid_argument("--ftp-root needs an address such as ftp://127.0.0.1:2121, not \"" +
+                                    std::string(text) + "\"");
+    }
+    return root;
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, char** argv)
@@ -41,6 +56,8 @@ Options ParseOptions(int argc, char** argv)
             options.quirks = true;
         } else if (arg == "--log") {
             options.logPath = value();
+        } else if (arg == "--ftp-root") {
+            options.ftpRoot = CheckFtpRoot(value());
         } else {
             throw std::invalid_argument("unknown option \"" + std::string(arg) + "\"");
         }
@@ -50,7 +67,7 @@ Options ParseOptions(int argc, char** argv)
 
 std::string UsageText()
 {
-    return "Usage: quenlix-demo-site [--port N] [--announce VERSION] [--quirks] [--log FILE]\n"
+    return "Usage: quenlix-demo-site [--port N] [--announce VERSION] [--quirks] [--log FILE] [--ftp-root URL]\n"
            "\n"
            "Serves Quenlix's demo film site on http://127.0.0.1:N (default 8936) in code page 936.\n"
            "\n"
@@ -61,6 +78,8 @@ std::string UsageText()
            "  --quirks            list pages with the real site's oddities: a title broken over two\n"
            "                      lines, a film without a date, a category anchor before a film's.\n"
            "  --log FILE          append one line a request to FILE: method, target as sent, status.\n"
+           "  --ftp-root URL      detail pages give their download addresses on the FTP server at URL\n"
+           "                      (such as ftp://127.0.0.1:2121) instead of made-up hosts: URL/ID/NAME.\n"
            "  --help              show this text.\n"
            "\n"
            "Stops on SIGINT or SIGTERM.\n";

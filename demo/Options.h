@@ -10,6 +10,7 @@ struct Options {
     std::string announcedVersion = "1.1.0.0";
     bool quirks = false;                   // list pages with the real site's oddities
     std::string logPath;                   // empty: no request log
+    std::string ftpRoot;                   // empty: the made-up download hosts
     bool help = false;
 };
 

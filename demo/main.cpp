@@ -69,7 +69,8 @@ int main(int argc, char** argv)
         }
     }
 
-    const DemoSite site(Catalogue::Parse(EmbeddedCatalogueText()), options.announcedVersion, options.quirks);
+    const DemoSite site(Catalogue::Parse(EmbeddedCatalogueText()), options.announcedVersion, options.quirks,
+                         options.ftpRoot);
 
     // Stop signals are taken by one waiting thread, never by a handler, so the server is stopped from
     // ordinary code. Blocking them first makes every thread started later inherit the mask.

@@ -1,6 +1,5 @@
 #include "jobs/CopyManyLinksJob.h"
 
-#include "site/DetailLinksBatch.h"
 #include "site/OneUri.h"
 #include "jobs/StatusTexts.h"
 
@@ -9,17 +8,13 @@ namespace quenlix {
 void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& job)
 {
     GuardedSurface& surface = job.surface;
-    surface.status(status_text::kCopyStarting);
-    surface.setBrowsingEnabled(false);
-
-    const std::vector<DetailLinks> found =
-        FetchDetailLinks(detailPages, kWindowDetailFetches, job.stop, job.settings.limits);
-    if (job.stop.stop_requested()) {
+    const std::optional<std::vector<DetailLinks>> found = FetchSelectedFilms(detailPages, job);
+    if (!found) {
         return;  // cancelled: the window is no longer this job's to touch
     }
     std::string clipboard;
     std::size_t copied = 0;
-    for (const DetailLinks& film : found) {
+    for (const DetailLinks& film : *found) {
         if (film.ok() && !film.links.empty()) {
             clipboard += film.links;
             ++copied;
@@ -28,7 +23,7 @@ void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& j
     if (!clipboard.empty()) {
         surface.setClipboardText(LinksAsOneUri(clipboard));
     }
-    const std::size_t failed = found.size() - copied;
+    const std::size_t failed = found->size() - copied;
     surface.status(failed == 0 ? std::string(status_text::kCopyDone) : status_text::CopyManyPartly(copied, failed));
     surface.setBrowsingEnabled(true);
 }

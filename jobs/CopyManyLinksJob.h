@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "jobs/JobContext.h"
+#include "jobs/SelectedFilms.h"
 
 namespace quenlix {
-
-// Detail pages the window fetches at the same time: enough to hide the site's latency, few enough not to
-// burden it.
-inline constexpr std::size_t kWindowDetailFetches = 4;
 
 // Fetches every detail page (several at once) and puts all their addresses on the clipboard in one go, in the
 // order given. A film whose page fails, has no address, or has no detail page counts as failed; the clipboard

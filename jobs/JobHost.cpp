@@ -17,6 +17,7 @@
 #include "jobs/GuardedSurface.h"
 #include "jobs/ListJob.h"
 #include "jobs/SearchJob.h"
+#include "jobs/SendToAria2Job.h"
 #include "jobs/SharedState.h"
 #include "jobs/StatusTexts.h"
 #include "jobs/VersionCheckJob.h"
@@ -279,6 +280,13 @@ void JobHost::startCopyLinks(Data record)
 void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
 {
     impl_->start([pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
+}
+
+void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2)
+{
+    impl_->start([pages = std::move(detailPages), aria2 = std::move(aria2)](
+                     JobContext& job) { SendToAria2Job(pages, aria2, job); },
+                 false);
 }
 
 void JobHost::startVersionCheck(Data record)

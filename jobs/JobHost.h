@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "site/Aria2Rpc.h"
 #include "site/Data.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
@@ -38,6 +39,8 @@ public:
     void startCopyLinks(Data record);
     // The ftp addresses of several films at once: detailPages in the grid's order (see CopyManyLinksJob).
     void startCopyManyLinks(std::vector<std::string> detailPages);
+    // The ftp addresses of one or several films to aria2: detailPages in the grid's order (see SendToAria2Job).
+    void startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2);
     void startVersionCheck(Data record);
 
     // Cancels every running job that holds the browsing controls (all but the version check): the controls

@@ -1,17 +1,20 @@
 #include "jobs/JobSettings.h"
 
-#include "QuenlixBuildConfig.h"
-
 namespace quenlix {
 
 JobSettings JobSettings::Configured()
 {
+    return From(Settings::Compiled());
+}
+
+JobSettings JobSettings::From(const Settings& from)
+{
     JobSettings settings;
-    settings.siteRoot = build::kSiteRoot;
-    settings.probeUrl = build::kProbeUrl;
-    settings.versionPageUrl = build::kVersionPageUrl;
-    settings.updatePageUrl = build::kUpdatePageUrl;
-    settings.makerPageUrl = build::kMakerPageUrl;
+    settings.siteRoot = from.siteRoot;
+    settings.probeUrl = from.probe();
+    settings.versionPageUrl = from.versionPage();
+    settings.updatePageUrl = from.updatePage();
+    settings.makerPageUrl = from.makerPage();
     return settings;
 }
 

@@ -37,6 +37,21 @@ std::string CopyManyPartly(std::size_t copied, std::size_t failed)
     return "已复制 " + std::to_string(copied) + " 部影片的下载地址，" + std::to_string(failed) + " 部失败";
 }
 
+std::string SendDone(std::size_t sent)
+{
+    return "已发送 " + std::to_string(sent) + " 个下载任务到 aria2";
+}
+
+std::string SendPartly(std::size_t sent, std::size_t failedFilms)
+{
+    return "已发送 " + std::to_string(sent) + " 个下载任务，" + std::to_string(failedFilms) + " 部影片失败";
+}
+
+std::string SendFailed(const std::string& reason)
+{
+    return "发送到 aria2 失败：" + reason;
+}
+
 std::string VersionCheckFailed(const std::string& reason)
 {
     return "版本检查失败，分类浏览不可用：" + reason;

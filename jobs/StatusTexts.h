@@ -26,6 +26,10 @@ inline constexpr const char* kCopyNoAddressFound = "未找到下载地址";
 std::string CopyFailed(const std::string& reason);
 std::string CopyManyPartly(std::size_t copied, std::size_t failed);
 
+std::string SendDone(std::size_t sent);
+std::string SendPartly(std::size_t sent, std::size_t failedFilms);
+std::string SendFailed(const std::string& reason);
+
 inline constexpr const char* kNoAnnouncement = "版本公告页上没有版本公告";
 
 // Esc stopped the running job.

@@ -13,6 +13,7 @@ packages=(
   appstream
   xvfb xauth
   openbox xdotool xclip python3
+  libinih-dev aria2 python3-pyftpdlib
 )
 
 missing=()

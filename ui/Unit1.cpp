@@ -41,6 +41,7 @@
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/PageSpinner.h"
 #include "ui/PlainText.h"
+#include "ui/SettingsDialog.h"
 #include "jobs/SharedState.h"
 #include "jobs/StatusTexts.h"
 
@@ -192,11 +193,15 @@ void TForm1::buildControls()
     pm1->setObjectName(Q("pm1"));
     N2 = pm1->addAction(Q("复制下载地址"));
     N2->setObjectName(Q("N2"));
+    N3 = pm1->addAction(Q("发送到 aria2"));
+    N3->setObjectName(Q("N3"));
+    N4 = pm1->addAction(Q("设置…"));
+    N4->setObjectName(Q("N4"));
     N1 = pm1->addAction(Q("关于二货作者"));
     N1->setObjectName(Q("N1"));
     mniOpenPage = new QAction(Q("在浏览器中打开"), pm1);
     mniOpenPage->setObjectName(Q("mniOpenPage"));
-    pm1->insertAction(N1, mniOpenPage);  // after the download items
+    pm1->insertAction(N4, mniOpenPage);  // after the download items
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(Q("Timer1"));
@@ -234,6 +239,8 @@ void TForm1::buildControls()
     connect(NextGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pm1->popup(NextGrid1->viewport()->mapToGlobal(at)); });
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -304,6 +311,20 @@ void TForm1::setQuitAction(std::function<void()> quit)
     quitAction_ = std::move(quit);
 }
 
+void TForm1::useSettings(Settings settings, std::string settingsFile)
+{
+    userSettings_ = std::move(settings);
+    settingsFile_ = std::move(settingsFile);
+}
+
+void TForm1::showStartupNotice(const std::string& notice)
+{
+    onWindowThread([this, notice] {
+        startupNotice_ = Q(notice);
+        showStatus(QString());
+    });
+}
+
 // ---- Event handlers ----
 
 void TForm1::FormCreate()
@@ -324,6 +345,7 @@ void TForm1::cbb1Change()
     if (refusedWhileLocked()) {
         return;
     }
+    startupNotice_.clear();
     askedSearch_.clear();
     // The job shows page 1 itself; were the page box to change only then, its page change would load the
     // same list a second time.
@@ -342,6 +364,7 @@ void TForm1::Edit2Change()
         showShownPage();  // the turn did not happen
         return;
     }
+    startupNotice_.clear();
     askedSearch_.clear();
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
@@ -351,6 +374,7 @@ void TForm1::Edit2Change()
 
 void TForm1::btnSerachClick()
 {
+    startupNotice_.clear();
     if (edtSerach->text().isEmpty()) {
         return;
     }
@@ -363,6 +387,7 @@ void TForm1::btnSerachClick()
 
 void TForm1::N2Click()
 {
+    startupNotice_.clear();
     if (const QList<int> rows = NextGrid1->selectedRowsInGridOrder(); rows.size() > 1) {
         copySelectedFilms(rows);
         return;
@@ -376,11 +401,40 @@ void TForm1::N2Click()
 
 void TForm1::copySelectedFilms(const QList<int>& rows)
 {
+    host_.startCopyManyLinks(detailPagesOf(rows));
+}
+
+std::vector<std::string> TForm1::detailPagesOf(const QList<int>& rows) const
+{
     std::vector<std::string> detailPages;
     for (const int row : rows) {
         detailPages.push_back(RowLinks.linkFor(NextGrid1->slotOfRow(row), NextGrid1->linkOfRow(row).toStdString()));
     }
-    host_.startCopyManyLinks(std::move(detailPages));
+    return detailPages;
+}
+
+void TForm1::N3Click()
+{
+    startupNotice_.clear();
+    const QList<int> rows = NextGrid1->selectedRowsInGridOrder();
+    if (rows.isEmpty()) {
+        showStatus(Q(status_text::kCopyNoRowSelected));
+        return;
+    }
+    host_.startSendToAria2(detailPagesOf(rows), {userSettings_.aria2Rpc, userSettings_.aria2Secret});
+}
+
+void TForm1::N4Click()
+{
+    startupNotice_.clear();
+    auto* dialog = new SettingsDialog(userSettings_, settingsFile_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        // The next list or search goes to the new root; what the window shows stays until then.
+        userSettings_ = dialog->settings();
+        settings_.siteRoot = userSettings_.siteRoot;
+    });
+    dialog->open();
 }
 
 void TForm1::N1Click()
@@ -589,8 +643,11 @@ void TForm1::status(const std::string& text)
     onWindowThread([this, text] { showStatus(Q(text)); });
 }
 
-void TForm1::showStatus(const QString& text)
+void TForm1::showStatus(const QString& shownText)
 {
+    const QString text = startupNotice_.isEmpty() ? shownText
+                         : shownText.isEmpty()    ? startupNotice_
+                                                  : startupNotice_ + Q("；") + shownText;
     // The status line is narrow: a text that does not fit ends in "…" and is shown whole as the tooltip.
     const QString shown = Label2->fontMetrics().elidedText(text, Qt::ElideRight, Label2->contentsRect().width());
     ShowPlainText(Label2, shown);
@@ -659,6 +716,7 @@ void TForm1::setBrowsingEnabled(bool on)
             btnSerach->setEnabled(on);
             UpDown1->setEnabled(on);
             N2->setEnabled(on);
+            N3->setEnabled(on);
         };
         if (!on) {
             browsingFocus_.disabling(apply);

@@ -10,10 +10,12 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "jobs/JobHost.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
+#include "startup/Settings.h"
 #include "ui/FocusKeeper.h"
 
 class QAction;
@@ -43,6 +45,11 @@ public:
     void setBrowserOpener(std::function<void(const QString& address)> opener);
     // What ending the program means; the default quits the application's event loop.
     void setQuitAction(std::function<void()> quit);
+    // The user's settings (aria2's address and secret among them) and the file the settings dialog saves to.
+    void useSettings(Settings settings, std::string settingsFile);
+    // Why the settings file was not taken. It leads the status line, ahead of the start-up statuses, until the
+    // user's first command.
+    void showStartupNotice(const std::string& notice);
 
     // WindowSurface: callable from any thread.
     void status(const std::string& text) override;
@@ -79,6 +86,8 @@ public:
     QPushButton* Button3;  // 重试: the probe once more, left of 退出
     QMenu* pm1;
     QAction* N2;
+    QAction* N3;  // 发送到 aria2
+    QAction* N4;  // 设置…
     QAction* N1;
     QAction* mniOpenPage;  // 在浏览器中打开: the selected film's page in the desktop's browser
     QTimer* Timer1;
@@ -91,6 +100,8 @@ public:
     void Edit2Change();
     void btnSerachClick();
     void N2Click();
+    void N3Click();
+    void N4Click();
     void N1Click();
     void Button2Click();
     void Timer1Timer();
@@ -113,6 +124,7 @@ private:
     void nameControlsForAccessibility();
     // N2Click with several rows selected: their addresses, fetched together, in the grid's order.
     void copySelectedFilms(const QList<int>& rows);
+    std::vector<std::string> detailPagesOf(const QList<int>& rows) const;
     void arrangeTabOrder();
     void placeOnScreen();
     // Runs fn on the window thread: at once when already there, else queued in call order.
@@ -132,6 +144,9 @@ private:
     void endProgram();
 
     JobSettings settings_;
+    Settings userSettings_ = Settings::Compiled();
+    std::string settingsFile_;
+    QString startupNotice_;
     std::atomic<bool> closing_{false};
     bool ended_ = false;
     bool categoryTyped_ = false;  // the category box text was typed since the last pick

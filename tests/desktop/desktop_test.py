@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Quenlix on a real X display, driven the way a person would drive it.
 
-Starts Xvfb on a free display with openbox as window manager, the demo site on the address the default build
-points at (with its request log) and the real Quenlix, then runs STEPS in order. Every step acts through
+Starts Xvfb on a free display with openbox as window manager, an FTP server and aria2c on free ports, the demo
+site on the address the default build points at (with its request log, its download addresses on that FTP
+server) and the real Quenlix, then runs STEPS in order. Every step acts through
 xdotool and checks only what can be seen from outside the program: the site's request log, the window list,
 the clipboard as xclip reads it, the pixels on the screen and exit statuses. Every wait polls a condition
 against a time limit.
@@ -157,6 +158,10 @@ class Desktop:
         self.processes = []
         self.origins = {}
         self.listings = {}
+        self.ftp_root = None      # "ftp://127.0.0.1:PORT": where the demo site's download addresses point
+        self.ftp_folder = os.path.join(self.work, "ftp")
+        self.aria2_folder = os.path.join(self.work, "aria2-downloads")
+        self.aria2_rpc = None
 
     # ---- Output ----
 
@@ -167,10 +172,11 @@ class Desktop:
 
     # ---- Processes ----
 
-    def spawn(self, name, argv, **options):
+    def spawn(self, name, argv, stdout_pipe=False, **options):
         output = open(os.path.join(self.work, name + ".out"), "ab")
         options.setdefault("stdin", subprocess.DEVNULL)
-        process = subprocess.Popen(argv, env=self.env, stdout=output, stderr=subprocess.STDOUT,
+        process = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE if stdout_pipe else output,
+                                   stderr=output if stdout_pipe else subprocess.STDOUT,
                                    preexec_fn=die_with_parent, **options)
         output.close()
         process.name = name
@@ -249,7 +255,8 @@ class Desktop:
         self.env = {key: value for key, value in os.environ.items()
                     if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         self.env.update(DISPLAY=":" + display.decode().strip(), QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion",
-                        XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8")
+                        XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8",
+                        XDG_CONFIG_HOME=os.path.join(self.work, "config"))
         self.say(f"display {self.env['DISPLAY']}")
 
         config = os.path.join(self.work, "openbox.xml")
@@ -266,6 +273,8 @@ class Desktop:
         """Starts the demo site with these further options; its log lines follow those of any earlier run."""
         out = os.path.join(self.work, "site.out")
         earlier = open(out).read().count("listening on") if os.path.exists(out) else 0  # the output file grows
+        if self.ftp_root:
+            options = ("--ftp-root", self.ftp_root, *options)
         self.site = self.spawn("site", [self.args.demo_site, "--port", str(PORT), "--log", self.site_log,
                                         *options])
 
@@ -277,6 +286,68 @@ class Desktop:
             return open(out).read().count("listening on") > earlier
 
         self.wait_until(f"demo site listening on 127.0.0.1:{PORT}", started)
+
+    def start_downloads(self):
+        """A read-only FTP server for the demo site's download addresses, and aria2c with JSON-RPC, whose
+        address and secret Quenlix reads from its settings file. Both on free loopback ports."""
+        if shutil.which("aria2c") is None:
+            raise StepFailed("missing aria2c: scripts/setup.sh installs it")
+        os.makedirs(self.ftp_folder)
+        ftp = self.spawn("ftp", [self.args.ftp_python, self.args.ftp_server, "--root", self.ftp_folder],
+                         stdout_pipe=True)
+        line = ftp.stdout.readline().decode().strip()
+        if not line.startswith("listening on "):
+            raise StepFailed(f"the FTP server did not start (is pyftpdlib installed?): {line!r}")
+        self.ftp_root = "ftp://127.0.0.1:" + line.split()[-1]
+
+        with socket.socket() as free:
+            free.bind(("127.0.0.1", 0))
+            port = free.getsockname()[1]
+        secret = "desktop-" + os.urandom(6).hex()
+        os.makedirs(self.aria2_folder)
+        # One fresh FTP connection a download: a control connection handed on from a finished download sometimes
+        # never sees its next transfer end with this server.
+        self.spawn("aria2", ["aria2c", "--no-conf", "--enable-rpc", "--rpc-listen-all=false",
+                             f"--rpc-listen-port={port}", f"--rpc-secret={secret}", f"--dir={self.aria2_folder}",
+                             "--quiet=true", "--file-allocation=none", "--ftp-reuse-connection=false",
+                             "--split=1", "--auto-file-renaming=false", "--disable-ipv6=true",
+                             f"--stop-with-process={os.getpid()}"])
+
+        def listening():
+            with socket.socket() as probe:
+                return probe.connect_ex(("127.0.0.1", port)) == 0
+
+        self.wait_until(f"aria2 listening on 127.0.0.1:{port}", listening)
+        self.aria2_rpc = f"http://127.0.0.1:{port}/jsonrpc"
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "quenlix")
+        os.makedirs(config)
+        with open(os.path.join(config, "quenlix.conf"), "w") as out:
+            out.write(f"[aria2]\nrpc = {self.aria2_rpc}\nsecret = {secret}\n")
+
+    def serve_files_of(self, detail_page):
+        """Puts a small file at each of a film's download addresses; gives (name, bytes) of each."""
+        files = []
+        for address in self.cli("links", detail_page).splitlines():
+            if not address.startswith(self.ftp_root + "/"):
+                raise StepFailed(f"an address off the FTP server: {address}")
+            path = os.path.join(self.ftp_folder, address[len(self.ftp_root) + 1:])
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            data = f"Quenlix desktop test\n{address}\n".encode()
+            with open(path, "wb") as out:
+                out.write(data)
+            files.append((address.rsplit("/", 1)[1], data))
+        return files
+
+    def downloaded(self, files):
+        """Whether aria2 has every file complete in its folder (it keeps a control file beside one until then)."""
+        for name, data in files:
+            path = os.path.join(self.aria2_folder, name)
+            if not os.path.exists(path) or os.path.exists(path + ".aria2"):
+                return False
+            with open(path, "rb") as held:
+                if held.read() != data:
+                    return False
+        return True
 
     def stop_site(self):
         status = self.stop(self.site)
@@ -523,6 +594,23 @@ def copy_several_films(desktop):
     desktop.wait_for_browsing()
 
 
+def send_two_films_to_aria2(desktop):
+    films = desktop.films(category=1, page=2)[0:2]
+    files = [item for _, detail_page in films for item in desktop.serve_files_of(detail_page)]
+    desktop.wait_for_browsing()
+    desktop.click(desktop.row(0))
+    x, y = desktop.row(1)
+    desktop.tool("xdotool", "keydown", "shift", "mousemove", "--window", desktop.main_window(), str(x), str(y),
+                 "click", "1", "keyup", "shift")
+    desktop.park_pointer()
+    desktop.click(desktop.row(1), button=3)
+    desktop.wait_for_popup()
+    desktop.key("Down", "Down", "Return")  # the second item: 发送到 aria2
+    desktop.wait_until(f"both films' {len(files)} files complete in aria2's folder",
+                       lambda: desktop.downloaded(files), timeout=30)
+    desktop.wait_for_browsing()
+
+
 def search_with_enter(desktop):
     title, _ = desktop.films(category=1, page=2)[1]
     keyword = title.split("《", 1)[1][:2]
@@ -647,6 +735,7 @@ STEPS = [
     copy_with_ctrl_c,
     copy_several_films,
     copy_from_keyboard_menu,
+    send_two_films_to_aria2,
     escape_cancels_a_stalled_load,
     search,
     search_with_enter,
@@ -664,6 +753,8 @@ def main():
     parser.add_argument("--quenlix", required=True)
     parser.add_argument("--demo-site", required=True)
     parser.add_argument("--cli", required=True)
+    parser.add_argument("--ftp-server", required=True, help="the tests' FTP server script")
+    parser.add_argument("--ftp-python", default=sys.executable, help="a Python that has pyftpdlib")
     parser.add_argument("--site-root", default=SITE_ROOT, help="the site root the build is configured for")
     parser.add_argument("--work-dir", required=True, help="emptied first; logs and the screenshot go here")
     args = parser.parse_args()
@@ -685,6 +776,7 @@ def main():
     step_name = "set-up"
     try:
         desktop.start_session()
+        desktop.start_downloads()
         desktop.start_site()
         for number, step in enumerate(STEPS, 1):
             step_name = f"step {number} ({step.__name__})"

@@ -17,7 +17,9 @@ fail() {
 [ "$(dpkg-deb -f "$deb" Package)" = quenlix ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 [ "$(dpkg-deb -f "$deb" Recommends)" = "fonts-wqy-microhei, qt6-translations-l10n" ] || fail "Recommends"
+[ "$(dpkg-deb -f "$deb" Suggests)" = "aria2" ] || fail "Suggests"
 depends=$(dpkg-deb -f "$deb" Depends)
+[[ "$depends" == *libinih1* ]] || fail "Depends lacks libinih1: $depends"
 needed=(libcurl4 libpcre2-8-0 zlib1g)
 if [ "$with_window" = ON ]; then
   needed+=(libqt6widgets6)

@@ -1,0 +1,57 @@
+#include "jobs/SendToAria2Job.h"
+
+#include "site/Errors.h"
+#include "jobs/FailureReason.h"
+#include "jobs/SelectedFilms.h"
+#include "jobs/StatusTexts.h"
+
+namespace quenlix {
+
+void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endpoint& aria2, JobContext& job)
+{
+    GuardedSurface& surface = job.surface;
+    const std::optional<std::vector<DetailLinks>> found = FetchSelectedFilms(detailPages, job);
+    if (!found) {
+        return;  // cancelled: the window is no longer this job's to touch
+    }
+    const auto finish = [&](const std::string& text) {
+        surface.status(text);
+        surface.setBrowsingEnabled(true);
+    };
+    std::size_t sent = 0;
+    std::size_t failedFilms = 0;
+    for (const DetailLinks& film : *found) {
+        if (!film.ok() || film.links.empty()) {
+            ++failedFilms;
+            continue;
+        }
+        for (const std::string& address : AddressesOf(film.links)) {
+            try {
+                Aria2AddUri(aria2, address, job.stop);
+                ++sent;
+            } catch (const Cancelled&) {
+                return;  // whoever stopped the job speaks for it
+            } catch (const Aria2Error& error) {
+                finish(error.chinese());
+                return;
+            }
+        }
+    }
+    if (found->size() == 1 && failedFilms == 1) {
+        // One film: say why, as copying it would.
+        const DetailLinks& film = found->front();
+        if (film.ok()) {
+            finish(status_text::SendFailed(status_text::kCopyNoAddressFound));
+            return;
+        }
+        try {
+            std::rethrow_exception(film.error);
+        } catch (const std::exception& error) {
+            finish(status_text::SendFailed(FailureReason(error)));
+        }
+        return;
+    }
+    finish(failedFilms == 0 ? status_text::SendDone(sent) : status_text::SendPartly(sent, failedFilms));
+}
+
+}  // namespace quenlix

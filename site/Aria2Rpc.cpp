@@ -1,0 +1,258 @@
+#include "site/Aria2Rpc.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string_view>
+#include <nlohmann/json.hpp>
+
+#include "site/OneUri.h"
+#include "site/OutsideText.h"
+
+namespace quenlix {
+
+namespace {
+
+constexpr std::string_view kSendFailed = "发送到 aria2 失败：";
+
+std::string ChineseReason(Aria2Failure kind, const std::string& place, const std::string& detail)
+{
+    switch (kind) {
+    case Aria2Failure::BadAddress:
+        return "发送到 aria2 失败：aria2 地址不是 http 地址";
+    case Aria2Failure::Connect:
+        return "发送到 aria2 失败：无法连接到 aria2（" + place + "）";
+    case Aria2Failure::Timeout:
+        return "发送到 aria2 失败：aria2 没有及时回应（" + place + "）";
+    case Aria2Failure::HttpStatus:
+        return "发送到 aria2 失败：aria2 回应了 HTTP " + detail;
+    case Aria2Failure::TooLarge:
+        return "发送到 aria2 失败：aria2 的回应过大";
+    case Aria2Failure::NotJsonRpc:
+        return "发送到 aria2 失败：aria2 的回应无法识别";
+    case Aria2Failure::Unauthorized:
+        return "aria2 拒绝了请求：密钥不对";
+    case Aria2Failure::Refused:
+        return "aria2 拒绝了请求：" + detail;
+    }
+    return "发送到 aria2 失败";
+}
+
+std::string EnglishReason(Aria2Failure kind, const std::string& place, const std::string& detail)
+{
+    switch (kind) {
+    case Aria2Failure::BadAddress:
+        return "the aria2 RPC address is not an http or https address";
+    case Aria2Failure::Connect:
+        return "cannot connect to aria2 at " + place;
+    case Aria2Failure::Timeout:
+        return "aria2 at " + place + " did not answer in time";
+    case Aria2Failure::HttpStatus:
+        return "aria2 at " + place + " answered HTTP " + detail + " without a JSON-RPC answer";
+    case Aria2Failure::TooLarge:
+        return "aria2's answer is larger than 1 MiB";
+    case Aria2Failure::NotJsonRpc:
+        return "aria2's answer is not a JSON-RPC answer";
+    case Aria2Failure::Unauthorized:
+        return "aria2 refused the request: Unauthorized (wrong secret)";
+    case Aria2Failure::Refused:
+        return "aria2 refused the request: " + detail;
+    }
+    return "sending to aria2 failed";
+}
+
+struct CurlDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Answer {
+    std::string body;
+    bool overCap = false;
+    std::stop_token stop;
+};
+
+std::size_t OnAnswerBytes(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& answer = *static_cast<Answer*>(user);
+    const std::size_t length = size * count;
+    if (length > kAria2MaxAnswer - answer.body.size()) {
+        answer.overCap = true;
+        return 0;
+    }
+    answer.body.append(data, length);
+    return length;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Answer*>(user)->stop.stop_requested() ? 1 : 0;
+}
+
+// "host:port" of the RPC address, for messages; never its user part or path.
+std::string PlaceOf(const std::string& rpc)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, rpc.c_str(), 0) != CURLUE_OK) {
+        return "?";
+    }
+    char* host = nullptr;
+    char* port = nullptr;
+    std::string place;
+    if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        place = std::string(host) + ":" + port;
+    }
+    curl_free(host);
+    curl_free(port);
+    return CleanOutsideText(place.empty() ? "?" : place, 80);
+}
+
+// aria2's error messages are outside text; the token is cut out in case one ever repeats the request.
+std::string CleanDetail(std::string text, const std::string& secret)
+{
+    if (!secret.empty()) {
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+            text.replace(at, secret.size(), "***");
+            at += 3;
+        }
+    }
+    return CleanOutsideText(text);
+}
+
+// One JSON-RPC call; the result member of aria2's answer.
+nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nlohmann::json params,
+                    std::stop_token stop)
+{
+    const std::string place = PlaceOf(endpoint.rpc);
+    const auto failure = [&](Aria2Failure kind, const std::string& detail = {}) {
+        return Aria2Error(kind, place, CleanDetail(detail, endpoint.secret));
+    };
+    const bool http = endpoint.rpc.starts_with("http://") || endpoint.rpc.starts_with("https://");
+    if (!http) {
+        throw failure(Aria2Failure::BadAddress);
+    }
+    if (!endpoint.secret.empty()) {
+        params.insert(params.begin(), "token:" + endpoint.secret);
+    }
+    const nlohmann::json request = {
+        {"jsonrpc", "2.0"}, {"id", "quenlix"}, {"method", method}, {"params", std::move(params)}};
+    // Text that is not UTF-8 cannot travel in JSON; it is replaced rather than dropping the whole request.
+    const std::string body = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::unique_ptr<CURL, CurlDeleter> easy(initialised == CURLE_OK ? curl_easy_init() : nullptr);
+    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+    if (!easy || !headers) {
+        throw failure(Aria2Failure::Connect);
+    }
+    Answer answer;
+    answer.stop = stop;
+    CURL* handle = easy.get();
+    bool set = true;
+    const auto option = [&](CURLoption name, auto value) { set = set && curl_easy_setopt(handle, name, value) == CURLE_OK; };
+    option(CURLOPT_URL, endpoint.rpc.c_str());
+    option(CURLOPT_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_FOLLOWLOCATION, 0L);
+    option(CURLOPT_PROXY, "");  // aria2 is the user's own: never through a proxy
+    option(CURLOPT_NOSIGNAL, 1L);
+    option(CURLOPT_POSTFIELDS, body.c_str());
+    option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    option(CURLOPT_HTTPHEADER, headers.get());
+    option(CURLOPT_CONNECTTIMEOUT_MS, kAria2ConnectTimeoutMs);
+    option(CURLOPT_TIMEOUT_MS, kAria2TotalTimeoutMs);
+    option(CURLOPT_WRITEFUNCTION, OnAnswerBytes);
+    option(CURLOPT_WRITEDATA, &answer);
+    option(CURLOPT_NOPROGRESS, 0L);
+    option(CURLOPT_XFERINFOFUNCTION, OnProgress);
+    option(CURLOPT_XFERINFODATA, &answer);
+    if (!set) {
+        throw failure(Aria2Failure::Connect);
+    }
+    const CURLcode result = curl_easy_perform(handle);
+    if (stop.stop_requested()) {
+        throw FetchCancelled();
+    }
+    if (answer.overCap) {
+        throw failure(Aria2Failure::TooLarge);
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+        throw failure(Aria2Failure::Timeout);
+    }
+    if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT) {
+        throw failure(Aria2Failure::BadAddress);
+    }
+    if (result != CURLE_OK) {
+        throw failure(Aria2Failure::Connect);
+    }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+
+    // aria2 sends its error objects with a 4xx status, so the answer is read whatever the status.
+    nlohmann::json parsed = nlohmann::json::parse(answer.body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        if (status < 200 || status > 299) {
+            throw failure(Aria2Failure::HttpStatus, std::to_string(status));
+        }
+        throw failure(Aria2Failure::NotJsonRpc);
+    }
+    if (const auto error = parsed.find("error"); error != parsed.end()) {
+        std::string message;
+        if (error->is_object()) {
+            if (const auto text = error->find("message"); text != error->end() && text->is_string()) {
+                message = text->get<std::string>();
+            }
+        }
+        if (message == "Unauthorized") {
+            throw failure(Aria2Failure::Unauthorized);
+        }
+        std::string code;
+        if (error->is_object()) {
+            if (const auto number = error->find("code"); number != error->end() && number->is_number_integer()) {
+                code = " (code " + std::to_string(number->get<long long>()) + ")";
+            }
+        }
+        throw failure(Aria2Failure::Refused, (message.empty() ? std::string("unknown error") : message) + code);
+    }
+    const auto found = parsed.find("result");
+    if (found == parsed.end() || status < 200 || status > 299) {
+        throw failure(Aria2Failure::NotJsonRpc);
+    }
+    return *found;
+}
+
+}  // namespace
+
+Aria2Error::Aria2Error(Aria2Failure kind, std::string place, std::string detail)
+    : SiteError(EnglishReason(kind, place, detail)), kind_(kind), chinese_(ChineseReason(kind, place, detail))
+{
+}
+
+std::string Aria2Error::reason() const
+{
+    return chinese_.starts_with(kSendFailed) ? chinese_.substr(kSendFailed.size()) : chinese_;
+}
+
+std::string Aria2AddUri(const Aria2Endpoint& endpoint, const std::string& address, std::stop_token stop)
+{
+    const nlohmann::json result =
+        Call(endpoint, "aria2.addUri", nlohmann::json::array({nlohmann::json::array({AsOneUri(address)})}), stop);
+    if (!result.is_string() || result.get<std::string>().empty()) {
+        throw Aria2Error(Aria2Failure::NotJsonRpc, PlaceOf(endpoint.rpc));
+    }
+    return CleanOutsideText(result.get<std::string>(), 64);
+}
+
+std::string Aria2GetVersion(const Aria2Endpoint& endpoint, std::stop_token stop)
+{
+    const nlohmann::json result = Call(endpoint, "aria2.getVersion", nlohmann::json::array(), stop);
+    const auto version = result.is_object() ? result.find("version") : result.end();
+    if (!result.is_object() || version == result.end() || !version->is_string()) {
+        throw Aria2Error(Aria2Failure::NotJsonRpc, PlaceOf(endpoint.rpc));
+    }
+    return CleanOutsideText(version->get<std::string>(), 40);
+}
+
+}  // namespace quenlix

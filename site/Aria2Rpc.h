@@ -1,0 +1,59 @@
+// Handing download addresses to the aria2 download manager over its JSON-RPC interface (HTTP POST).
+#pragma once
+
+#include <cstddef>
+#include <stop_token>
+#include <string>
+
+#include "site/Errors.h"
+
+namespace quenlix {
+
+// Where aria2 listens and the token it wants ("" when it was started without --rpc-secret).
+struct Aria2Endpoint {
+    std::string rpc;
+    std::string secret;
+};
+
+// Bounds of one request: aria2 answers at once, and its answers are small.
+inline constexpr long kAria2ConnectTimeoutMs = 10'000;
+inline constexpr long kAria2TotalTimeoutMs = 30'000;
+inline constexpr std::size_t kAria2MaxAnswer = 1u << 20;
+
+enum class Aria2Failure {
+    BadAddress,    // the RPC address is not an http(s) address
+    Connect,       // nothing listens there, or the connection failed
+    Timeout,       // no connection or no answer within the limits
+    HttpStatus,    // an HTTP status without a JSON-RPC answer
+    TooLarge,      // an answer over kAria2MaxAnswer
+    NotJsonRpc,    // an answer that is not a JSON-RPC result
+    Unauthorized,  // aria2 refused the token
+    Refused,       // any other error object of aria2
+};
+
+// A request aria2 did not carry out. No text of it ever holds the secret.
+class Aria2Error : public SiteError {
+public:
+    Aria2Error(Aria2Failure kind, std::string place, std::string detail = {});
+
+    Aria2Failure kind() const { return kind_; }
+    // The window's status text, such as "发送到 aria2 失败：无法连接到 aria2（127.0.0.1:6800）" or
+    // "aria2 拒绝了请求：密钥不对".
+    const std::string& chinese() const { return chinese_; }
+    // The same without the "发送到 aria2 失败：" a send puts before a failure that is not aria2's refusal.
+    std::string reason() const;
+    // what(): one English line for the CLI, such as "aria2 refused the request: Unauthorized".
+
+private:
+    Aria2Failure kind_;
+    std::string chinese_;
+};
+
+// Adds one download of address (control characters percent-encoded, nothing else changed); returns its GID.
+// Throws Aria2Error; FetchCancelled once stop is requested.
+std::string Aria2AddUri(const Aria2Endpoint& endpoint, const std::string& address, std::stop_token stop = {});
+
+// aria2's version, such as "1.36.0". Throws Aria2Error; FetchCancelled once stop is requested.
+std::string Aria2GetVersion(const Aria2Endpoint& endpoint, std::stop_token stop = {});
+
+}  // namespace quenlix

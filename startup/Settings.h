@@ -1,0 +1,77 @@
+// The user's settings: the film site's root and the addresses that follow it, and the aria2 download manager to
+// hand films to. Read from one INI file by the window and the CLI alike; only the window's settings dialog
+// writes it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenlix {
+
+// aria2's usual JSON-RPC address.
+inline constexpr const char* kDefaultAria2Rpc = "http://127.0.0.1:6800/jsonrpc";
+
+struct Settings {
+    std::string siteRoot;        // "http://host[:port]", no path, no trailing slash
+    // Empty: follows the site root (see the accessors below).
+    std::string probeUrl;
+    std::string versionPageUrl;
+    std::string updatePageUrl;
+    std::string makerPageUrl;
+    std::string aria2Rpc = kDefaultAria2Rpc;
+    std::string aria2Secret;     // aria2's --rpc-secret; empty for none
+
+    // What the build fixed: its site root, and the other addresses only where the build set them.
+    static Settings Compiled();
+
+    std::string probe() const { return probeUrl.empty() ? siteRoot + "/" : probeUrl; }
+    std::string versionPage() const { return versionPageUrl.empty() ? siteRoot + "/version.html" : versionPageUrl; }
+    std::string updatePage() const { return updatePageUrl.empty() ? siteRoot + "/update.html" : updatePageUrl; }
+    std::string makerPage() const { return makerPageUrl.empty() ? siteRoot + "/maker.html" : makerPageUrl; }
+};
+
+// Why a settings file was not taken. The file is then ignored as a whole: the program runs on the defaults.
+struct SettingsProblem {
+    enum class Kind {
+        Unreadable,  // missing (when named explicitly), not a file, too large, or a read error
+        BadLine,     // a line that is not "key = value" of a known section and key, or is too long
+        BadRoot,     // [site] root is not http://host[:port] without a path
+        BadAddress,  // another address is not an http(s) address
+    };
+    Kind kind;
+    std::string file;
+    int line = 0;     // BadLine: the first bad line, counted from 1
+    std::string key;  // BadRoot, BadAddress: "section.key"
+
+    std::string chinese() const;  // for the window's status line
+    std::string english() const;  // for the CLI's standard error
+};
+
+struct LoadedSettings {
+    Settings settings;                       // Compiled() whenever problem is set
+    std::optional<SettingsProblem> problem;
+};
+
+// $XDG_CONFIG_HOME/quenlix/quenlix.conf, or ~/.config/quenlix/quenlix.conf when XDG_CONFIG_HOME is unset or
+// not absolute. Empty when neither it nor HOME gives a place.
+std::string DefaultSettingsPath();
+
+// Reads the file at path over Settings::Compiled(): what it leaves out keeps the compiled value. A missing file
+// is no problem unless required (a file the user named). Never throws for a bad file and never writes it.
+LoadedSettings LoadSettings(const std::string& path, bool required);
+
+// Checks a site root as the file and the command lines take it; returns it without trailing slashes, or
+// nothing when it is not "http://host[:port]" without a path.
+std::optional<std::string> CheckedSiteRoot(const std::string& text);
+
+// An http or https address without control characters or spaces.
+bool IsHttpAddress(const std::string& text);
+
+// Writes settings to path through a temporary file in the same folder and a rename, with mode 0600 (it may hold
+// the secret); creates the folder (mode 0700) when missing. Addresses that follow the site root are left out.
+// Throws std::runtime_error (the reason, in Chinese, without any value of the file) when it cannot; a value
+// holding a line break or a control character is refused rather than written.
+void SaveSettings(const std::string& path, const Settings& settings);
+
+}  // namespace quenlix

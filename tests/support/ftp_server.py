@@ -1,0 +1,38 @@
+"""A read-only anonymous FTP server on 127.0.0.1 for the download tests.
+
+Serves the folder given by --root on a free port and prints "listening on PORT" once it accepts connections.
+Exits 3 when pyftpdlib is missing, so a caller can try another interpreter.
+"""
+import argparse
+import logging
+import sys
+
+try:
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+except ImportError:
+    sys.exit(3)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    args = parser.parse_args()
+
+    logging.getLogger("pyftpdlib").addHandler(logging.NullHandler())
+    logging.getLogger("pyftpdlib").setLevel(logging.ERROR)
+    logging.getLogger("pyftpdlib").propagate = False
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_anonymous(args.root)  # read-only
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.encoding = "utf-8"
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("listening on %d" % server.socket.getsockname()[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,139 @@
+#include "ui/SettingsDialog.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include "site/Aria2Rpc.h"
+
+namespace quenlix {
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QLabel* PlainLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(Q(name));
+    label->setTextFormat(Qt::PlainText);  // aria2's answers are outside text
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(Settings current, std::string file, QWidget* parent)
+    : QDialog(parent), settings_(std::move(current)), file_(std::move(file))
+{
+    setObjectName(Q("SettingsDialog"));
+    setWindowTitle(Q("设置"));
+    edtRoot = new QLineEdit(Q(settings_.siteRoot), this);
+    edtRoot->setObjectName(Q("edtRoot"));
+    edtRoot->setPlaceholderText(Q("http://127.0.0.1:8936"));
+    edtRpc = new QLineEdit(Q(settings_.aria2Rpc), this);
+    edtRpc->setObjectName(Q("edtRpc"));
+    edtRpc->setPlaceholderText(Q(kDefaultAria2Rpc));
+    edtSecret = new QLineEdit(Q(settings_.aria2Secret), this);
+    edtSecret->setObjectName(Q("edtSecret"));
+    edtSecret->setEchoMode(QLineEdit::Password);
+    btnTest = new QPushButton(Q("测试连接"), this);
+    btnTest->setObjectName(Q("btnTest"));
+    lblTest = PlainLabel(this, "lblTest");
+    lblError = PlainLabel(this, "lblError");
+
+    auto* form = new QFormLayout;
+    form->addRow(Q("网站地址"), edtRoot);
+    form->addRow(Q("aria2 地址"), edtRpc);
+    form->addRow(Q("aria2 密钥"), edtSecret);
+    form->addRow(btnTest, lblTest);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk = buttons->button(QDialogButtonBox::Ok);
+    btnOk->setText(Q("确定"));
+    btnOk->setObjectName(Q("btnOk"));
+    btnCancel = buttons->button(QDialogButtonBox::Cancel);
+    btnCancel->setText(Q("取消"));
+    btnCancel->setObjectName(Q("btnCancel"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(lblError);
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    connect(btnTest, &QPushButton::clicked, this, &SettingsDialog::testConnection);
+
+    edtRoot->setAccessibleName(Q("网站地址"));
+    edtRpc->setAccessibleName(Q("aria2 地址"));
+    edtSecret->setAccessibleName(Q("aria2 密钥"));
+}
+
+void SettingsDialog::testConnection()
+{
+    const Aria2Endpoint endpoint{edtRpc->text().trimmed().toStdString(), edtSecret->text().toStdString()};
+    const int round = ++testRound_;
+    lblTest->setText(Q("正在连接 aria2……"));
+    QPointer<SettingsDialog> self(this);
+    // aria2 may take up to its time limit to answer: the window goes on meanwhile, and an answer for a dialog
+    // that has gone is dropped.
+    std::thread([self, endpoint, round] {
+        QString text;
+        try {
+            text = Q("aria2 版本 ") + Q(Aria2GetVersion(endpoint));
+        } catch (const Aria2Error& error) {
+            text = Q(error.reason());
+        } catch (const std::exception&) {
+            text = Q("无法连接到 aria2");
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, text, round] {
+            if (self && round == self->testRound_) {
+                self->lblTest->setText(text);
+            }
+        });
+    }).detach();
+}
+
+void SettingsDialog::accept()
+{
+    const std::optional<std::string> root = CheckedSiteRoot(edtRoot->text().trimmed().toStdString());
+    if (!root) {
+        lblError->setText(Q("网站地址须为 http://主机[:端口]，不带路径"));
+        return;
+    }
+    const std::string rpc = edtRpc->text().trimmed().toStdString();
+    if (!IsHttpAddress(rpc)) {
+        lblError->setText(Q("aria2 地址须为 http 地址，例如 ") + Q(kDefaultAria2Rpc));
+        return;
+    }
+    if (file_.empty()) {
+        lblError->setText(Q("无法保存设置：找不到设置文件的位置"));
+        return;
+    }
+    Settings changed = settings_;
+    changed.siteRoot = *root;
+    changed.aria2Rpc = rpc;
+    changed.aria2Secret = edtSecret->text().toStdString();
+    try {
+        SaveSettings(file_, changed);
+    } catch (const std::runtime_error& error) {
+        lblError->setText(Q(error.what()));
+        return;
+    }
+    settings_ = std::move(changed);
+    QDialog::accept();
+}
+
+}  // namespace quenlix
