@@ -93,7 +93,7 @@ public:
         if (result == PCRE2_ERROR_NOMATCH || IsUtfError(result)) {
             return false;
         }
-        throw SiteError("pattern match failed: " + ErrorText(result));
+        throw SiteError(FailureKind::PatternFailed, "pattern match failed: " + ErrorText(result));
     }
 
     std::size_t start() const { return start_; }

@@ -1,9 +1,26 @@
 #include "jobs/CopyManyLinksJob.h"
 
 #include "site/DetailLinksBatch.h"
+#include "site/Errors.h"
 #include "jobs/StatusTexts.h"
 
 namespace quenlix {
+
+namespace {
+
+// A page that failed for a fault in the program, not for the site: the job host reports it.
+void RethrowFault(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        if (!FailureKindOf(caught)) {
+            throw;
+        }
+    }
+}
+
+}  // namespace
 
 void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& job)
 {
@@ -15,6 +32,11 @@ void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& j
         FetchDetailLinks(detailPages, kWindowDetailFetches, job.stop, job.settings.limits);
     if (job.stop.stop_requested()) {
         return;  // cancelled: the window is no longer this job's to touch
+    }
+    for (const DetailLinks& film : found) {
+        if (!film.ok()) {
+            RethrowFault(film.error);
+        }
     }
     std::string clipboard;
     std::size_t copied = 0;

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iostream>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
 
+#include "site/OutsideText.h"
 #include "startup/Probe.h"
 #include "startup/VersionAnnouncement.h"
 #include "jobs/CopyLinksJob.h"
@@ -29,6 +31,17 @@ namespace {
 // milliseconds of its cancellation; only work that cannot be interrupted takes longer.
 constexpr std::chrono::milliseconds kShutdownGrace{250};
 
+// A job ended by a fault in the program rather than by the site: the user learns that something went wrong
+// and can go on browsing; standard error keeps the trace.
+void ReportFault(const char* jobName, const std::string& what, GuardedSurface& surface, bool holdsBrowsing)
+{
+    std::cerr << "quenlix: internal error in " << jobName << ": " << CleanOutsideText(what) << std::endl;
+    if (holdsBrowsing) {
+        surface.setBrowsingEnabled(true);
+    }
+    surface.status(status_text::kInternalError);
+}
+
 }  // namespace
 
 struct JobHost::Impl : std::enable_shared_from_this<Impl> {
@@ -46,7 +59,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
 
     // Starts job on a new thread unless the program is ending. A listing job takes a new listing generation
     // first, in the order the jobs are started, which makes every older listing job stale, and cancels them.
-    void start(Job job, bool isListing, bool holdsBrowsing = true)
+    void start(const char* name, Job job, bool isListing, bool holdsBrowsing = true)
     {
         std::lock_guard lock(mutex);
         if (shuttingDown) {
@@ -66,15 +79,18 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         worker->listing = isListing;
         worker->holdsBrowsing = holdsBrowsing;
         try {
-            worker->thread = std::thread([self = shared_from_this(), worker, listing, job = std::move(job)] {
+            worker->thread = std::thread([self = shared_from_this(), worker, listing, name, holdsBrowsing,
+                                          job = std::move(job)] {
                 const std::stop_token stop = worker->stop.get_token();
                 JobContext context{listing ? GuardedSurface(self->window, self->gate, *listing, stop)
                                            : GuardedSurface(self->window, self->gate, stop),
                                    stop, self->settings};
                 try {
                     job(context);
+                } catch (const std::exception& fault) {
+                    ReportFault(name, fault.what(), context.surface, holdsBrowsing);
                 } catch (...) {
-                    // A job must never take the program down; each reports its own failures.
+                    ReportFault(name, "unknown exception", context.surface, holdsBrowsing);
                 }
                 std::lock_guard lock(self->mutex);
                 worker->finished = true;
@@ -120,7 +136,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         if (NetworkOk.load() != VersionOk.load()) {
             return;
         }
-        start([record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
+        start("ListJob", [record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
     }
 
     bool cancelBrowsingJobs()
@@ -221,17 +237,19 @@ void JobHost::startList(Data record)
 
 void JobHost::startSearch(Data record)
 {
-    impl_->start([record = std::move(record)](JobContext& job) { SearchJob(record, job); }, true);
+    impl_->start("SearchJob", [record = std::move(record)](JobContext& job) { SearchJob(record, job); }, true);
 }
 
 void JobHost::startCopyLinks(Data record)
 {
-    impl_->start([record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); }, false);
+    impl_->start("CopyLinksJob", [record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); },
+                 false);
 }
 
 void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
 {
-    impl_->start([pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
+    impl_->start("CopyManyLinksJob",
+                 [pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
 }
 
 void JobHost::startVersionCheck(Data record)
@@ -240,6 +258,7 @@ void JobHost::startVersionCheck(Data record)
     // go for good.
     std::weak_ptr<Impl> host = impl_;
     impl_->start(
+        "VersionCheckJob",
         [record = std::move(record), host](JobContext& job) {
             VersionCheckJob(record, job, [host](Data list) {
                 if (const auto alive = host.lock()) {

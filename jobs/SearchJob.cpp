@@ -28,8 +28,12 @@ void SearchJob(const Data& record, JobContext& job)
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
+        const std::optional<std::string> reason = FailureReason(error);
+        if (!reason) {
+            throw;  // a fault in the program: the job host reports it
+        }
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::SearchFailed(FailureReason(error)));
+        surface.status(status_text::SearchFailed(*reason));
     }
 }
 

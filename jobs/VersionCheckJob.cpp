@@ -20,11 +20,15 @@ void VersionCheckJob(const Data& record, JobContext& job, const std::function<vo
     } catch (const Cancelled&) {
         return;
     } catch (const std::exception& error) {
-        surface.status(status_text::VersionCheckFailed(FailureReason(error)));
+        const std::optional<std::string> reason = FailureReason(error);
+        if (!reason) {
+            throw;  // a fault in the program: the job host reports it
+        }
+        surface.status(status_text::VersionCheckFailed(*reason));
         return;
     }
     if (!published) {
-        surface.status(status_text::VersionCheckFailed(status_text::kNoAnnouncement));
+        surface.status(status_text::VersionCheckFailed(FailureReason(FailureKind::NoAnnouncement)));
         return;
     }
 

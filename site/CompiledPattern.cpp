@@ -110,7 +110,7 @@ std::optional<MatchSpan> CompiledPattern::Find(std::string_view text, std::size_
     if (IsResourceError(result)) {
         throw ExtractionTooCostly("page too complex to read: " + ErrorText(result));
     }
-    throw SiteError("pattern match failed: " + ErrorText(result));
+    throw SiteError(FailureKind::PatternFailed, "pattern match failed: " + ErrorText(result));
 }
 
 const CompiledPattern& Compiled(const std::string& source)

@@ -51,7 +51,7 @@ FetchError FetchErrorOf(const std::function<void()>& fetch)
         return error;
     }
     ADD_FAILURE() << "no FetchError was thrown";
-    return FetchError(FetchFailure::Client, "none");
+    return FetchError(FailureKind::HttpClient, "none");
 }
 
 TEST(FetchBytes, SendsExactlyTheSiteRequest)
