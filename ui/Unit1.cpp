@@ -126,9 +126,9 @@ void TForm1::buildControls()
     // triggers.
     disconnect(cbb1->lineEdit(), &QLineEdit::returnPressed, cbb1, nullptr);
     disconnect(cbb1->lineEdit(), &QLineEdit::editingFinished, cbb1, nullptr);
-    cbb1->setMaxVisibleItems(11);
-    for (int i = 0; i <= 10; ++i) {
-        cbb1->addItem(Q(CategoryPaths[static_cast<std::size_t>(i)].item));
+    cbb1->setMaxVisibleItems(static_cast<int>(CategoryBoxItems().size()));
+    for (const CategoryPath& category : CategoryBoxItems()) {
+        cbb1->addItem(Q(category.item));
     }
     cbb1->setCurrentIndex(-1);
     cbb1->setEditText(Q("最新电影"));
