@@ -63,8 +63,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
     return label;
 }
 
-constexpr auto kWaitStep = std::chrono::milliseconds(20);
-
 }  // namespace
 
 TForm1::TForm1(JobSettings settings, QWidget* parent)
@@ -450,20 +448,22 @@ std::string TForm1::categoryText()
     if (onWindowThreadNow()) {
         return cbb1->currentText().toStdString();
     }
+    // The jobs ask through categoryTextThen. A call dropped because the window is going away breaks the
+    // promise, which ends this wait with the empty text.
     auto answer = std::make_shared<std::promise<std::string>>();
     std::future<std::string> future = answer->get_future();
-    onWindowThread([this, answer] { answer->set_value(cbb1->currentText().toStdString()); });
-    // Never wait on a window that is going away: closing releases the job with an empty text.
-    while (future.wait_for(kWaitStep) != std::future_status::ready) {
-        if (closing_) {
-            return {};
-        }
-    }
+    categoryTextThen([answer](std::string text) { answer->set_value(std::move(text)); });
+    answer.reset();
     try {
         return future.get();
     } catch (const std::future_error&) {  // the window went before it could answer
         return {};
     }
+}
+
+void TForm1::categoryTextThen(std::function<void(std::string)> answer)
+{
+    onWindowThread([this, answer = std::move(answer)] { answer(cbb1->currentText().toStdString()); });
 }
 
 void TForm1::clearRows()
@@ -597,8 +597,6 @@ void TForm1::showMessageBox(const QString& caption, const QString& text, Message
 
 void TForm1::messageBox(const std::string& caption, const std::string& text, MessageKind kind)
 {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> future = done->get_future();
     if (onWindowThreadNow()) {
         // Called from the window thread itself: wait for the box in a local loop.
         QEventLoop loop;
@@ -606,14 +604,21 @@ void TForm1::messageBox(const std::string& caption, const std::string& text, Mes
         loop.exec();
         return;
     }
-    onWindowThread([this, caption, text, kind, done] {
-        showMessageBox(Q(caption), Q(text), kind, [done] { done->set_value(); });
+    // The jobs ask through messageBoxThen. A call dropped because the window is going away breaks the promise,
+    // which ends this wait.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> future = done->get_future();
+    messageBoxThen(caption, text, kind, [done] { done->set_value(); });
+    done.reset();
+    future.wait();
+}
+
+void TForm1::messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
+                            std::function<void()> closed)
+{
+    onWindowThread([this, caption, text, kind, closed = std::move(closed)] {
+        showMessageBox(Q(caption), Q(text), kind, closed);
     });
-    while (future.wait_for(kWaitStep) != std::future_status::ready) {
-        if (closing_) {
-            return;
-        }
-    }
 }
 
 void TForm1::openInBrowser(const std::string& address)
