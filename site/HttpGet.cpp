@@ -196,7 +196,7 @@ HeaderList SiteRequestHeaders(const Address& address)
         if (extended == nullptr) {
             throw FetchError(FailureKind::HttpClient, "out of memory building the request");
         }
-        list.release();
+        (void)list.release();  // extended holds the old nodes now
         list.reset(extended);
     }
     return list;

@@ -74,7 +74,7 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
     slowOlder.pauseBetween = std::chrono::milliseconds(300);  // its body arrives after the newer job is done
     server_.on("/html/gndy/china/list_4_1.html", slowOlder);
     server_.on("/html/gndy/china/list_4_2.html", SitePage(CategoryPage(newer, 3)));
-    server_.on(SearchUrl("新", "").c_str(), SitePage(SearchPage(newer, 3)));
+    server_.on(SearchUrl("新", ""), SitePage(SearchPage(newer, 3)));
 
     const std::vector<std::string> olderStart = {"status 正在获取【国内电影】分类内容,请稍等......", "clearRows",
                                                  "browsing off", "pageText 1"};

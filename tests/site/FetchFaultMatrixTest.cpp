@@ -31,7 +31,7 @@ FetchLimits MatrixLimits()
     return limits;
 }
 
-ScriptedResponse Trickle(std::string head, std::string piece, int count)
+ScriptedResponse Trickle(std::string head, const std::string& piece, int count)
 {
     ScriptedResponse response;
     response.pieces.push_back(std::move(head));

@@ -183,7 +183,7 @@ TEST(FetchBytes, ConnectionThatIsNeverAcceptedTimesOut)
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        (void)connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);  // in progress is enough
         fillers.push_back(filler);
     }
     std::this_thread::sleep_for(100ms);
@@ -249,9 +249,9 @@ TEST(FetchBytes, StopRequestEndsAStalledFetch)
 // Sets the variables for the life of the object, then restores them.
 class ScopedEnvironment {
 public:
-    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values)
+    explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& values)
     {
-        for (auto& [name, value] : values) {
+        for (const auto& [name, value] : values) {
             const char* old = std::getenv(name.c_str());
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             setenv(name.c_str(), value.c_str(), 1);
