@@ -6,29 +6,29 @@ namespace quenlix {
 
 enum class FailureKind {
     // A fetch that did not deliver a page.
-    BadAddress,         // not an http or https address
-    Resolve,            // the host name is unknown
-    Connect,            // the connection was refused or failed
-    ConnectTimeout,     // no connection within the connect limit
-    Idle,               // connected, but nothing arrived within the idle limit
-    Deadline,           // the whole fetch took longer than the overall limit
-    Status,             // a final status outside 2xx
-    BodyTooLarge,       // the body passed its size cap
-    HeaderTooLarge,     // the response header passed curl's size cap
-    ConnectionLost,     // the connection ended before the response was complete
-    BadResponse,        // what came back was not an HTTP response
-    HttpClient,         // the HTTP client itself failed
+    BadAddress,      // not an http or https address
+    Resolve,         // the host name is unknown
+    Connect,         // the connection was refused or failed
+    ConnectTimeout,  // no connection within the connect limit
+    Idle,            // connected, but nothing arrived within the idle limit
+    Deadline,        // the whole fetch took longer than the overall limit
+    Status,          // a final status outside 2xx
+    BodyTooLarge,    // the body passed its size cap
+    HeaderTooLarge,  // the response header passed curl's size cap
+    ConnectionLost,  // the connection ended before the response was complete
+    BadResponse,     // what came back was not an HTTP response
+    HttpClient,      // the HTTP client itself failed
     // A page that came but cannot be read.
-    Damaged,            // a body that looked gzip-compressed but could not be inflated
-    InflatedTooLarge,   // a gzip body that inflates past its size cap
-    TooCostly,          // a page whose patterns would take more matching work than any real page needs
-    NotANumber,         // digits that are no number or do not fit a 32-bit signed integer
-    PatternFailed,      // the pattern library failed on the page in another way
+    Damaged,           // a body that looked gzip-compressed but could not be inflated
+    InflatedTooLarge,  // a gzip body that inflates past its size cap
+    TooCostly,         // a page whose patterns would take more matching work than any real page needs
+    NotANumber,        // digits that are no number or do not fit a 32-bit signed integer
+    PatternFailed,     // the pattern library failed on the page in another way
     // The version check.
-    NoAnnouncement,     // the maker's page announces no version
+    NoAnnouncement,  // the maker's page announces no version
     // Not failures of the page.
-    OutOfMemory,        // an allocation failed
-    Cancelled,          // work abandoned on request (a newer job, Esc, the program ending)
+    OutOfMemory,  // an allocation failed
+    Cancelled,    // work abandoned on request (a newer job, Esc, the program ending)
 };
 
 }  // namespace quenlix
