@@ -26,5 +26,7 @@ for entry in json.load(open(database)):
 PY
 )
 header_filter="^$root/($folders)/"
-echo "$sources" | xargs -P "$(nproc)" -n 4 clang-tidy-14 -p "$build_dir" --quiet --header-filter="$header_filter"
+# As many clang-tidy runs at once as there are cores, two files each.
+echo "$sources" | xargs -P "$(nproc)" -n 2 clang-tidy-14 -p "$build_dir" --quiet --header-filter="$header_filter" \
+  2>&1 | sed -u '/^[0-9]* warnings generated\.$/d'
 echo "tidy: $(echo "$sources" | wc -l) files clean"
