@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,7 +187,12 @@ TEST(FetchBytes, ConnectionThatIsNeverAcceptedTimesOut)
         (void)connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);  // in progress is enough
         fillers.push_back(filler);
     }
-    std::this_thread::sleep_for(100ms);
+    // The backlog is full once the first filler's connection is established and waits to be accepted.
+    std::vector<pollfd> pending;
+    for (const int filler : fillers) {
+        pending.push_back({filler, POLLOUT, 0});
+    }
+    ASSERT_GT(poll(pending.data(), pending.size(), 10'000), 0);
 
     FetchLimits limits = QuickLimits();
     limits.connectTimeout = 500ms;
