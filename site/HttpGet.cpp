@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "site/AsciiText.h"
 #include "site/Errors.h"
 #include "site/GrowingText.h"
 #include "site/LimitText.h"
@@ -46,14 +47,6 @@ void SetOption(CURL* easy, CURLoption option, Value value)
     }
 }
 
-std::string_view Trim(std::string_view text)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 struct Address {
     std::string host;        // as in the address ("[::1]" keeps its brackets)
     std::string port;        // always set, the scheme's default when the address names none
@@ -77,9 +70,7 @@ Address ParseAddress(const std::string& url)
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
         throw FetchError(FailureKind::BadAddress, "invalid address: " + CleanOutsideText(url));
     }
-    std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string scheme = Lower(UrlPart(parsed.get(), CURLUPART_SCHEME));
     if (scheme != "http" && scheme != "https") {
         throw FetchError(FailureKind::BadAddress, "unsupported address (only http and https): " + CleanOutsideText(url));
     }
@@ -136,10 +127,7 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-        std::string name(Trim(line.substr(0, colon)));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (name == "content-type") {
+        if (Lower(Trim(line.substr(0, colon))) == "content-type") {
             transfer.contentType = std::string(Trim(line.substr(colon + 1)));
         }
     }
