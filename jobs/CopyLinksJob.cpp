@@ -42,11 +42,7 @@ void CopyLinksJob(const Data& record, JobContext& job)
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
-        const std::optional<std::string> reason = FailureReason(error);
-        if (!reason) {
-            throw;  // a fault in the program: the job host reports it
-        }
-        surface.status(status_text::CopyFailed(*reason));
+        surface.status(status_text::CopyFailed(ReasonOrRethrow(error)));
         surface.setBrowsingEnabled(true);
     }
 }

@@ -65,4 +65,13 @@ std::optional<std::string> FailureReason(const std::exception& error)
     return fetch != nullptr ? FailureReason(*kind, fetch->statusCode(), fetch->statusText()) : FailureReason(*kind);
 }
 
+std::string ReasonOrRethrow(const std::exception& error)
+{
+    std::optional<std::string> reason = FailureReason(error);
+    if (!reason) {
+        throw;
+    }
+    return std::move(*reason);
+}
+
 }  // namespace quenlix

@@ -17,4 +17,8 @@ std::string FailureReason(FailureKind kind, int statusCode = 0, const std::strin
 // the job leaves to the job host to report.
 std::optional<std::string> FailureReason(const std::exception& error);
 
+// In a job's catch handler: the reason for error, which is being handled; a fault in the program is thrown on
+// for the job host to report.
+std::string ReasonOrRethrow(const std::exception& error);
+
 }  // namespace quenlix

@@ -28,12 +28,9 @@ void SearchJob(const Data& record, JobContext& job)
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
-        const std::optional<std::string> reason = FailureReason(error);
-        if (!reason) {
-            throw;  // a fault in the program: the job host reports it
-        }
+        const std::string reason = ReasonOrRethrow(error);
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::SearchFailed(*reason));
+        surface.status(status_text::SearchFailed(reason));
     }
 }
 

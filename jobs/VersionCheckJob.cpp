@@ -20,11 +20,7 @@ void VersionCheckJob(const Data& record, JobContext& job, const std::function<vo
     } catch (const Cancelled&) {
         return;
     } catch (const std::exception& error) {
-        const std::optional<std::string> reason = FailureReason(error);
-        if (!reason) {
-            throw;  // a fault in the program: the job host reports it
-        }
-        surface.status(status_text::VersionCheckFailed(*reason));
+        surface.status(status_text::VersionCheckFailed(ReasonOrRethrow(error)));
         return;
     }
     if (!published) {
