@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "site/CompiledPattern.h"
 #include "site/Errors.h"
 
 namespace quenlix::baseline {
@@ -27,16 +28,6 @@ struct CompileContextDeleter {
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
 
-std::string ErrorText(int errorCode)
-{
-    PCRE2_UCHAR buffer[256];
-    const int length = pcre2_get_error_message(errorCode, buffer, sizeof buffer);
-    if (length < 0) {
-        return "PCRE2 error " + std::to_string(errorCode);
-    }
-    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-}
-
 // UTF mode with every line break counting as one; \d, \w and \s stay ASCII because UCP is left off.
 Code Compile(const std::string& pattern)
 {
@@ -53,7 +44,7 @@ Code Compile(const std::string& pattern)
     if (!code) {
         // Every pattern is a constant of the program: one that does not compile is a bug, not bad input.
         throw std::logic_error("pattern \"" + pattern + "\" does not compile at offset " +
-                               std::to_string(errorOffset) + ": " + ErrorText(errorCode));
+                               std::to_string(errorOffset) + ": " + PatternErrorText(errorCode));
     }
     return code;
 }
@@ -93,7 +84,7 @@ public:
         if (result == PCRE2_ERROR_NOMATCH || IsUtfError(result)) {
             return false;
         }
-        throw SiteError(FailureKind::PatternFailed, "pattern match failed: " + ErrorText(result));
+        throw SiteError(FailureKind::PatternFailed, "pattern match failed: " + PatternErrorText(result));
     }
 
     std::size_t start() const { return start_; }
