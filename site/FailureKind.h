@@ -28,6 +28,7 @@ enum class FailureKind {
     NoAnnouncement,  // the maker's page announces no version
     // Not failures of the page.
     OutOfMemory,  // an allocation failed
+    // Stays last: the failure table test takes the kinds up to it as all of them.
     Cancelled,    // work abandoned on request (a newer job, Esc, the program ending)
 };
 
