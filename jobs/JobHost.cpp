@@ -36,10 +36,15 @@ constexpr std::chrono::milliseconds kShutdownGrace{250};
 void ReportFault(const char* jobName, const std::string& what, GuardedSurface& surface, bool holdsBrowsing)
 {
     std::cerr << "quenlix: internal error in " << jobName << ": " << CleanOutsideText(what) << std::endl;
-    if (holdsBrowsing) {
-        surface.setBrowsingEnabled(true);
+    try {
+        if (holdsBrowsing) {
+            surface.setBrowsingEnabled(true);
+        }
+        surface.status(status_text::kInternalError);
+    } catch (const std::exception& also) {
+        // Nothing may leave the job's thread: that would end the program.
+        std::cerr << "quenlix: the window could not be told: " << CleanOutsideText(also.what()) << std::endl;
     }
-    surface.status(status_text::kInternalError);
 }
 
 }  // namespace
