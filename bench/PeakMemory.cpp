@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "bench/BenchPages.h"
@@ -99,7 +100,12 @@ int main(int argc, char** argv)
 {
     for (const auto& c : quenlix::bench::kCases) {
         if (argc == 2 && std::strcmp(argv[1], c.mode) == 0) {
-            return quenlix::bench::Run(c);
+            try {
+                return quenlix::bench::Run(c);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "quenlix-peak-memory: %s\n", error.what());
+                return 1;
+            }
         }
     }
     std::fprintf(stderr, "usage: quenlix-peak-memory plain|gzip\n");

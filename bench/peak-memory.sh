@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${QUENLIX_BENCH_BUILD_DIR:-build-bench}
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLIX_BUILD_TESTS=OFF -DQUENLIX_BUILD_GUI=OFF >/dev/null
+  cmake --preset bench -B "$build_dir" >/dev/null
 fi
 cmake --build "$build_dir" -j2 --target quenlix-peak-memory >/dev/null
 for mode in plain gzip; do

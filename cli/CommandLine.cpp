@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "site/Addresses.h"
 #include "site/DetailLinksBatch.h"
 #include "startup/Settings.h"
 
@@ -17,8 +18,9 @@ int ParseCategoryIndex(const std::string& text)
     int index = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, index);
-    if (text.empty() || error != std::errc() || stop != end || index < -1 || index > 10) {
-        throw UsageError("INDEX must be a number from -1 to 10, not \"" + text + "\"");
+    if (text.empty() || error != std::errc() || stop != end || !IsCategoryIndex(index)) {
+        throw UsageError("INDEX must be a number from -1 to " + std::to_string(CategoryBoxItems().size() - 1) +
+                         ", not \"" + text + "\"");
     }
     return index;
 }
@@ -194,16 +196,42 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
     return line;
 }
 
-const char* UsageText()
+namespace {
+
+// The categories as the help lists them, six a line: "0 最新电影  1 国内电影 ...  -1 the same list as 0".
+std::string CategoryList()
 {
-    return R"(quenlix-cli: the film site client on the command line. Output is UTF-8.
+    constexpr std::size_t kPerLine = 6;
+    std::string list;
+    std::size_t onLine = 0;
+    const auto add = [&](const std::string& entry) {
+        list += onLine == 0 ? "        " : "  ";
+        list += entry;
+        if (++onLine == kPerLine) {
+            list += "\n";
+            onLine = 0;
+        }
+    };
+    for (const CategoryPath& category : CategoryBoxItems()) {
+        add(std::to_string(category.index) + " " + std::string(category.item));
+    }
+    add("-1 the same list as 0");
+    if (onLine != 0) {
+        list += "\n";
+    }
+    return list;
+}
+
+}  // namespace
+
+const std::string& UsageText()
+{
+    static const std::string text = R"(quenlix-cli: the film site client on the command line. Output is UTF-8.
 
 Usage:
   quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] list INDEX [PAGE]
       The films on page PAGE (default 1) of category INDEX:
-        0 最新电影  1 国内电影  2 欧美电影  3 日韩电影  4 华语电视  5 日韩电视
-        6 欧美电视  7 综艺节目  8 动漫资源  9 游戏下载  10 1024电影  -1 the same list as 0
-  quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] search KEYWORD
+)" + CategoryList() + R"(  quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] search KEYWORD
       The films the site's search finds for KEYWORD.
   quenlix-cli [--send] links URL
       The ftp download addresses on the detail page at URL, one a line.
@@ -250,6 +278,7 @@ Exit status: 0 done, 1 the fetch or the page failed or aria2 did not take every 
 standard error; with --links, every row is still printed when some detail pages failed), 2 bad usage or a
 bad settings file value the command needs.
 )";
+    return text;
 }
 
 }  // namespace quenlix::cli

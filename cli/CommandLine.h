@@ -35,6 +35,6 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
 // The text --help prints.
-const char* UsageText();
+const std::string& UsageText();
 
 }  // namespace quenlix::cli

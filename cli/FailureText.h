@@ -6,7 +6,8 @@
 
 namespace quenlix::cli {
 
-// "404 Not Found" for a status the server answered, otherwise the failure's own message; always one line.
+// "404 Not Found" for a status the server answered, otherwise the failure's own message; always one line. A
+// failure that is not one of ours (a fault in the program) says "internal error".
 std::string FailureText(const std::exception& error);
 std::string FailureText(const std::exception_ptr& error);
 

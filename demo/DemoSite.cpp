@@ -38,7 +38,7 @@ int PositiveNumber(std::string_view digits)
     return value;
 }
 
-std::string ParamOr(const QueryParams& params, const std::string& key, std::string fallback)
+std::string ParamOr(const QueryParams& params, const std::string& key, const std::string& fallback)
 {
     const auto found = params.find(key);
     return found == params.end() ? fallback : found->second;

@@ -35,10 +35,10 @@ void Serve(const DemoSite& site, const httplib::Request& request, httplib::Respo
     Reply reply = site.answer(request.path, request.params);
     response.status = reply.status;
     if (reply.gzipUnasked && !OffersCompression(request)) {
-        response.set_content(quenlix::GzipBody(reply.body), reply.contentType.c_str());
+        response.set_content(quenlix::GzipBody(reply.body), reply.contentType);
         response.set_header("Content-Encoding", "gzip");
     } else {
-        response.set_content(std::move(reply.body), reply.contentType.c_str());
+        response.set_content(reply.body, reply.contentType);
     }
 }
 
@@ -123,7 +123,8 @@ int main(int argc, char** argv)
 
     const bool clean = server.listen_after_bind();
     serving = false;
-    pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the waiter if the loop ended on its own
+    // Wakes the waiter if the loop ended on its own; the waiter takes the signal, it does not end the thread.
+    pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     stopper.join();
     return clean ? 0 : 1;
 }

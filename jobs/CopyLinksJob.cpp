@@ -16,13 +16,11 @@ void CopyLinksJob(const Data& record, JobContext& job)
         surface.status(status_text::kCopyNoRowSelected);
         return;
     }
-    std::optional<std::string> detailPage;
-    try {
-        detailPage = surface.rowLink(record.Num, record.Url);
-    } catch (const std::out_of_range&) {
+    if (record.Num < 0) {
         surface.status(status_text::kCopyNoDetailPage);  // no row the table or the grid knows
         return;
     }
+    const std::optional<std::string> detailPage = surface.rowLink(record.Num, record.Url);
     if (!detailPage) {
         return;  // the program is ending
     }
@@ -46,7 +44,7 @@ void CopyLinksJob(const Data& record, JobContext& job)
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
-        surface.status(status_text::CopyFailed(FailureReason(error)));
+        surface.status(status_text::CopyFailed(ReasonOrRethrow(error)));
         surface.setBrowsingEnabled(true);
     }
 }

@@ -1,72 +1,92 @@
 #include "jobs/FailureReason.h"
 
-#include <new>
-
+#include "site/Aria2Rpc.h"
 #include "site/Errors.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix {
 
-namespace {
-
-std::string FetchFailureReason(const FetchError& error)
+// Built with -Werror=switch: a kind without a reason does not compile.
+std::string FailureReason(FailureKind kind, int statusCode, const std::string& statusText)
 {
-    switch (error.kind()) {
-    case FetchFailure::BadAddress:
+    switch (kind) {
+    case FailureKind::BadAddress:
         return "网址无效";
-    case FetchFailure::Resolve:
+    case FailureKind::Resolve:
         return "找不到服务器";
-    case FetchFailure::Connect:
+    case FailureKind::Connect:
         return "无法连接到服务器";
-    case FetchFailure::ConnectTimeout:
+    case FailureKind::ConnectTimeout:
         return "连接超时";
-    case FetchFailure::Idle:
+    case FailureKind::Idle:
         return "服务器长时间无响应";
-    case FetchFailure::Deadline:
+    case FailureKind::Deadline:
         return "下载超过总时限";
-    case FetchFailure::Status: {
-        std::string reason = "服务器返回错误 " + std::to_string(error.statusCode());
-        if (!error.statusText().empty()) {
-            reason += " " + error.statusText();
+    case FailureKind::Status: {
+        std::string reason = "服务器返回错误 " + std::to_string(statusCode);
+        if (!statusText.empty()) {
+            reason += " " + statusText;
         }
         return reason;
     }
-    case FetchFailure::BodyTooLarge:
+    case FailureKind::BodyTooLarge:
+    case FailureKind::InflatedTooLarge:
         return "页面过大";
-    case FetchFailure::HeaderTooLarge:
+    case FailureKind::HeaderTooLarge:
         return "响应头过大";
-    case FetchFailure::ConnectionLost:
+    case FailureKind::ConnectionLost:
         return "连接中断";
-    case FetchFailure::BadResponse:
+    case FailureKind::BadResponse:
         return "服务器响应无效";
-    case FetchFailure::Client:
-        break;
+    case FailureKind::HttpClient:
+        return "下载失败";
+    case FailureKind::Damaged:
+        return "页面数据损坏";
+    case FailureKind::TooCostly:
+    case FailureKind::NotANumber:
+    case FailureKind::PatternFailed:
+        return "页面无法解析";
+    case FailureKind::NoAnnouncement:
+        return status_text::kNoAnnouncement;
+    case FailureKind::Aria2BadAddress:
+    case FailureKind::Aria2Connect:
+    case FailureKind::Aria2Timeout:
+    case FailureKind::Aria2HttpStatus:
+    case FailureKind::Aria2TooLarge:
+    case FailureKind::Aria2NotJsonRpc:
+    case FailureKind::Aria2Unauthorized:
+    case FailureKind::Aria2Refused:
+        return Aria2ChineseReason(kind, statusText);
+    case FailureKind::OutOfMemory:
+        return "内存不足";
+    case FailureKind::Cancelled:
+        return status_text::kCancelled;
     }
-    return "下载失败";
+    return "下载失败";  // not a named kind: only a corrupted value gets here
 }
 
-}  // namespace
-
-std::string FailureReason(const std::exception& error)
+std::optional<std::string> FailureReason(const std::exception& error)
 {
+    const std::optional<FailureKind> kind = FailureKindOf(error);
+    if (!kind) {
+        return std::nullopt;
+    }
     if (const auto* fetch = dynamic_cast<const FetchError*>(&error)) {
-        return FetchFailureReason(*fetch);
+        return FailureReason(*kind, fetch->statusCode(), fetch->statusText());
     }
-    if (dynamic_cast<const InflatedTooLarge*>(&error) != nullptr) {
-        return "页面过大";
+    if (const auto* aria2 = dynamic_cast<const Aria2Error*>(&error)) {
+        return FailureReason(*kind, 0, aria2->detail());
     }
-    if (dynamic_cast<const DecompressionError*>(&error) != nullptr) {
-        return "页面数据损坏";
+    return FailureReason(*kind);
+}
+
+std::string ReasonOrRethrow(const std::exception& error)
+{
+    std::optional<std::string> reason = FailureReason(error);
+    if (!reason) {
+        throw;
     }
-    if (dynamic_cast<const Cancelled*>(&error) != nullptr) {
-        return "已取消";
-    }
-    if (dynamic_cast<const SiteError*>(&error) != nullptr) {
-        return "页面无法解析";  // a number out of range, or a page too costly to read
-    }
-    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        return "内存不足";
-    }
-    return "未知错误";
+    return std::move(*reason);
 }
 
 }  // namespace quenlix

@@ -1,5 +1,8 @@
 #include "jobs/GuardedSurface.h"
 
+#include <functional>
+#include <memory>
+
 #include "jobs/SharedState.h"
 
 namespace quenlix {
@@ -18,8 +21,12 @@ void SurfaceGate::cancel(std::stop_source& job)
 
 void SurfaceGate::close()
 {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    closing_.request_stop();  // outside the lock: it wakes the waiting jobs, which take the lock to leave
     std::unique_lock lock(mutex_);
-    closed_ = true;
     windowWaitsOver_.wait(lock, [this] { return windowWaits_ == 0; });
 }
 
@@ -155,29 +162,73 @@ std::optional<std::string> GuardedSurface::rowLink(int index, const std::string&
     return RowLinks.linkFor(index, ownLink);
 }
 
-template <class Call>
-void GuardedSurface::waitForWindow(Call&& call)
+namespace {
+
+// The window's answer to one job's question. The window may give it after the job stopped waiting: it is
+// shared, so a late answer lands here and is dropped.
+template <class T>
+class WindowAnswer {
+public:
+    void give(T value)
+    {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+        settled_.notify_all();
+    }
+
+    void abandon()
+    {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        settled_.notify_all();
+    }
+
+    // The answer, or none once job or closing is stopped first.
+    std::optional<T> wait(const std::stop_token& job, const std::stop_token& closing)
+    {
+        const std::stop_callback jobStopped(job, [this] { abandon(); });
+        const std::stop_callback gateClosed(closing, [this] { abandon(); });
+        std::unique_lock lock(mutex_);
+        settled_.wait(lock, [this] { return value_.has_value() || abandoned_; });
+        return abandoned_ ? std::nullopt : value_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable settled_;
+    std::optional<T> value_;
+    bool abandoned_ = false;
+};
+
+}  // namespace
+
+template <class Answer, class Ask>
+std::optional<Answer> GuardedSurface::waitForWindow(Ask&& ask)
 {
     if (!beginWindowWait()) {
-        return;
+        return std::nullopt;
     }
     struct End {
         GuardedSurface& surface;
         ~End() { surface.endWindowWait(); }
     } end{*this};
-    call(window_);
+    const auto answer = std::make_shared<WindowAnswer<Answer>>();
+    ask(window_, [answer](Answer value) { answer->give(std::move(value)); });
+    return answer->wait(stop_, gate_.closing_.get_token());
 }
 
 std::string GuardedSurface::categoryText()
 {
-    std::string text;
-    waitForWindow([&](WindowSurface& w) { text = w.categoryText(); });
-    return text;
+    return waitForWindow<std::string>([](WindowSurface& w, std::function<void(std::string)> give) {
+               w.categoryTextThen(std::move(give));
+           }).value_or(std::string());
 }
 
 void GuardedSurface::messageBox(const std::string& caption, const std::string& text, MessageKind kind)
 {
-    waitForWindow([&](WindowSurface& w) { w.messageBox(caption, text, kind); });
+    waitForWindow<bool>([&](WindowSurface& w, std::function<void(bool)> give) {
+        w.messageBoxThen(caption, text, kind, [give = std::move(give)] { give(true); });
+    });
 }
 
 }  // namespace quenlix

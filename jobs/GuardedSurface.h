@@ -24,13 +24,15 @@ public:
     Generation beginListing();
     // Requests the stop under the gate's lock: once it returns, no call of that job reaches the window.
     void cancel(std::stop_source& job);
-    // No job reaches the window from now on; returns once no job waits for the window any more.
+    // No job reaches the window from now on; releases every job waiting for the window's answer and returns
+    // once none waits any more.
     void close();
 
 private:
     friend class GuardedSurface;
     std::mutex mutex_;
     std::condition_variable windowWaitsOver_;
+    std::stop_source closing_;
     Generation listing_ = 0;
     int windowWaits_ = 0;  // categoryText and messageBox calls under way
     bool closed_ = false;
@@ -66,9 +68,9 @@ public:
     // RowLinks.linkFor(index, ownLink), or none once the job has no say. Throws std::out_of_range below 0.
     std::optional<std::string> rowLink(int index, const std::string& ownLink = {});
 
-    // These wait for the window thread, so the gate's lock is not held while they run; closing the gate waits
-    // for them, and the window makes them return once it is closing. categoryText gives the empty text once the
-    // job has no say.
+    // These wait for the window thread's answer, so the gate's lock is not held while they wait. The wait ends
+    // at once when the job is stopped or the gate closes; closing the gate waits for them to leave.
+    // categoryText gives the empty text once the job has no say.
     std::string categoryText();
     void messageBox(const std::string& caption, const std::string& text, MessageKind kind);
 
@@ -78,8 +80,8 @@ private:
     void endWindowWait();
     template <class Call>
     void forward(Call&& call);
-    template <class Call>
-    void waitForWindow(Call&& call);
+    template <class Answer, class Ask>
+    std::optional<Answer> waitForWindow(Ask&& ask);
 
     WindowSurface& window_;
     SurfaceGate& gate_;

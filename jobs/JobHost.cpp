@@ -4,12 +4,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iostream>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
 
+#include "site/OutsideText.h"
 #include "startup/Probe.h"
 #include "startup/VersionAnnouncement.h"
 #include "jobs/CopyLinksJob.h"
@@ -30,6 +32,22 @@ namespace {
 // milliseconds of its cancellation; only work that cannot be interrupted takes longer.
 constexpr std::chrono::milliseconds kShutdownGrace{250};
 
+// A job ended by a fault in the program rather than by the site: the user learns that something went wrong
+// and can go on browsing; standard error keeps the trace.
+void ReportFault(const char* jobName, const std::string& what, GuardedSurface& surface, bool holdsBrowsing)
+{
+    std::cerr << "quenlix: internal error in " << jobName << ": " << CleanOutsideText(what) << std::endl;
+    try {
+        if (holdsBrowsing) {
+            surface.setBrowsingEnabled(true);
+        }
+        surface.status(status_text::kInternalError);
+    } catch (const std::exception& also) {
+        // Nothing may leave the job's thread: that would end the program.
+        std::cerr << "quenlix: the window could not be told: " << CleanOutsideText(also.what()) << std::endl;
+    }
+}
+
 }  // namespace
 
 struct JobHost::Impl : std::enable_shared_from_this<Impl> {
@@ -47,7 +65,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
 
     // Starts job on a new thread unless the program is ending. A listing job takes a new listing generation
     // first, in the order the jobs are started, which makes every older listing job stale, and cancels them.
-    void start(Job job, bool isListing, bool holdsBrowsing = true)
+    void start(const char* name, Job job, bool isListing, bool holdsBrowsing = true)
     {
         std::lock_guard lock(mutex);
         if (shuttingDown) {
@@ -67,15 +85,18 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         worker->listing = isListing;
         worker->holdsBrowsing = holdsBrowsing;
         try {
-            worker->thread = std::thread([self = shared_from_this(), worker, listing, job = std::move(job)] {
+            worker->thread = std::thread([self = shared_from_this(), worker, listing, name, holdsBrowsing,
+                                          job = std::move(job)] {
                 const std::stop_token stop = worker->stop.get_token();
                 JobContext context{listing ? GuardedSurface(self->window, self->gate, *listing, stop)
                                            : GuardedSurface(self->window, self->gate, stop),
                                    stop, self->settings};
                 try {
                     job(context);
+                } catch (const std::exception& fault) {
+                    ReportFault(name, fault.what(), context.surface, holdsBrowsing);
                 } catch (...) {
-                    // A job must never take the program down; each reports its own failures.
+                    ReportFault(name, "unknown exception", context.surface, holdsBrowsing);
                 }
                 std::lock_guard lock(self->mutex);
                 worker->finished = true;
@@ -121,7 +142,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         if (NetworkOk.load() != VersionOk.load()) {
             return;
         }
-        start([record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
+        start("ListJob", [record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
     }
 
     bool cancelBrowsingJobs()
@@ -173,6 +194,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         // gone go for good.
         std::weak_ptr<Impl> host = weak_from_this();
         start(
+            "VersionCheckJob",
             [record = std::move(record), host](JobContext& job) {
                 VersionCheckJob(record, job, [host](Data list) {
                     if (const auto alive = host.lock()) {
@@ -248,6 +270,7 @@ void JobHost::retryProbe()
 {
     std::weak_ptr<Impl> host = impl_;
     impl_->start(
+        "Probe",
         [host](JobContext& job) {
             if (const auto alive = host.lock()) {
                 alive->probe(job.surface);
@@ -269,22 +292,24 @@ void JobHost::startList(Data record)
 
 void JobHost::startSearch(Data record)
 {
-    impl_->start([record = std::move(record)](JobContext& job) { SearchJob(record, job); }, true);
+    impl_->start("SearchJob", [record = std::move(record)](JobContext& job) { SearchJob(record, job); }, true);
 }
 
 void JobHost::startCopyLinks(Data record)
 {
-    impl_->start([record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); }, false);
+    impl_->start("CopyLinksJob", [record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); },
+                 false);
 }
 
 void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
 {
-    impl_->start([pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
+    impl_->start("CopyManyLinksJob",
+                 [pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
 }
 
 void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2)
 {
-    impl_->start([pages = std::move(detailPages), aria2 = std::move(aria2)](
+    impl_->start("SendToAria2Job", [pages = std::move(detailPages), aria2 = std::move(aria2)](
                      JobContext& job) { SendToAria2Job(pages, aria2, job); },
                  false);
 }

@@ -40,8 +40,9 @@ void ListJob(const Data& record, JobContext& job)
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
+        const std::string reason = ReasonOrRethrow(error);
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::ListFailed(surface.categoryText(), FailureReason(error)));
+        surface.status(status_text::ListFailed(surface.categoryText(), reason));
     }
 }
 

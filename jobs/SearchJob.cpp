@@ -32,8 +32,9 @@ void SearchJob(const Data& record, JobContext& job)
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {
+        const std::string reason = ReasonOrRethrow(error);
         surface.setBrowsingEnabled(true);
-        surface.status(status_text::SearchFailed(FailureReason(error)));
+        surface.status(status_text::SearchFailed(reason));
     }
 }
 

@@ -47,7 +47,7 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
         try {
             std::rethrow_exception(film.error);
         } catch (const std::exception& error) {
-            finish(status_text::SendFailed(FailureReason(error)));
+            finish(status_text::SendFailed(ReasonOrRethrow(error)));
         }
         return;
     }

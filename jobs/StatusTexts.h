@@ -34,6 +34,8 @@ inline constexpr const char* kNoAnnouncement = "版本公告页上没有版本�
 
 // Esc stopped the running job.
 inline constexpr const char* kCancelled = "已取消";
+// A job ended by a fault in the program; standard error names the job.
+inline constexpr const char* kInternalError = "内部错误";
 // The system would not give a new job a thread of its own.
 inline constexpr const char* kJobNotStarted = "系统资源不足，无法开始任务";
 std::string VersionCheckFailed(const std::string& reason);

@@ -20,11 +20,11 @@ void VersionCheckJob(const Data& record, JobContext& job, const std::function<vo
     } catch (const Cancelled&) {
         return;
     } catch (const std::exception& error) {
-        surface.status(status_text::VersionCheckFailed(FailureReason(error)));
+        surface.status(status_text::VersionCheckFailed(ReasonOrRethrow(error)));
         return;
     }
     if (!published) {
-        surface.status(status_text::VersionCheckFailed(status_text::kNoAnnouncement));
+        surface.status(status_text::VersionCheckFailed(FailureReason(FailureKind::NoAnnouncement)));
         return;
     }
 

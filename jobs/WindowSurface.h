@@ -1,9 +1,11 @@
 // What the background jobs may do to the main window. The window implements it; tests record it.
 // Jobs call these from their own threads; an implementation carries each call to its window thread.
-// Only messageBox and categoryText may wait for the window thread: the others are made under the lock that
-// starting a list or search job also takes, so they must return without waiting for the window.
+// None may wait for the window thread: they are made under the lock that starting a list or search job also
+// takes. What needs the window's answer (the category text, a message box closed) goes through the ...Then forms,
+// whose answer comes from the window thread; the job waits for it only while it still has a say.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quenlix {
@@ -44,6 +46,16 @@ public:
     virtual void setCategoryLock(CategoryLock lock) { (void)lock; }
     // A list or search job has put its listing (possibly empty) into the grid; what the window shows from now on.
     virtual void listingShown() {}
+
+    // categoryText and messageBox without waiting: answer and closed are called on the window thread, or never
+    // when the window is going away. The defaults answer at once on the calling thread.
+    virtual void categoryTextThen(std::function<void(std::string)> answer) { answer(categoryText()); }
+    virtual void messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
+                                std::function<void()> closed)
+    {
+        messageBox(caption, text, kind);
+        closed();
+    }
 };
 
 }  // namespace quenlix

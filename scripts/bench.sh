@@ -18,8 +18,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 build_dir=${QUENLIX_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLIX_BUILD_TESTS=OFF -DQUENLIX_BUILD_GUI=OFF \
-  -DQUENLIX_BUILD_BENCH=ON >/dev/null
+cmake --preset bench -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j2 --target quenlix-bench quenlix-extraction-pages >/dev/null
 
 results=$(mktemp)

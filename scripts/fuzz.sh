@@ -8,9 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/setup.sh
 build_dir=${QUENLIX_FUZZ_BUILD_DIR:-build-fuzz}
-cmake -S . -B "$build_dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIX_BUILD_FUZZ=ON -DQUENLIX_BUILD_TESTS=OFF -DQUENLIX_BUILD_GUI=OFF \
-  -DQUENLIX_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target quenlix-fuzz >/dev/null
 
 mkdir -p "$build_dir/artifacts"

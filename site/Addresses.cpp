@@ -25,6 +25,16 @@ const std::array<CategoryPath, 12> CategoryPaths = {{
     {-1, "", "/html/gndy/dyzz/list_23_"},
 }};
 
+std::span<const CategoryPath> CategoryBoxItems()
+{
+    return std::span(CategoryPaths).first(CategoryPaths.size() - 1);
+}
+
+bool IsCategoryIndex(int index)
+{
+    return index >= -1 && index < static_cast<int>(CategoryBoxItems().size());
+}
+
 std::string_view CategoryPathFor(int index)
 {
     for (const auto& row : CategoryPaths) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,17 @@ struct CategoryPath {
     std::string_view path;  // path prefix of the category's list pages
 };
 
-// All twelve rows, indexes 0..10 in box order, then -1.
+// The one list of categories: indexes 0, 1, ... in box order, then -1. The category box, the CLI and the tests
+// all take their categories from here.
 extern const std::array<CategoryPath, 12> CategoryPaths;
 
-// Path prefix for a category box index (-1..10). Throws std::out_of_range outside that range.
+// The category box's items, in box order: every row but the last (-1).
+std::span<const CategoryPath> CategoryBoxItems();
+
+// True for -1 and every index of the category box: the indexes CategoryPathFor takes.
+bool IsCategoryIndex(int index);
+
+// Path prefix for a category index. Throws std::out_of_range for one IsCategoryIndex refuses.
 std::string_view CategoryPathFor(int index);
 
 // prefix + page + ".html"; the page text is used verbatim.

@@ -15,48 +15,27 @@ namespace {
 
 constexpr std::string_view kSendFailed = "发送到 aria2 失败：";
 
-std::string ChineseReason(Aria2Failure kind, const std::string& place, const std::string& detail)
+std::string EnglishReason(FailureKind kind, const std::string& place, const std::string& detail)
 {
     switch (kind) {
-    case Aria2Failure::BadAddress:
-        return "发送到 aria2 失败：aria2 地址不是 http 地址";
-    case Aria2Failure::Connect:
-        return "发送到 aria2 失败：无法连接到 aria2（" + place + "）";
-    case Aria2Failure::Timeout:
-        return "发送到 aria2 失败：aria2 没有及时回应（" + place + "）";
-    case Aria2Failure::HttpStatus:
-        return "发送到 aria2 失败：aria2 回应了 HTTP " + detail;
-    case Aria2Failure::TooLarge:
-        return "发送到 aria2 失败：aria2 的回应过大";
-    case Aria2Failure::NotJsonRpc:
-        return "发送到 aria2 失败：aria2 的回应无法识别";
-    case Aria2Failure::Unauthorized:
-        return "aria2 拒绝了请求：密钥不对";
-    case Aria2Failure::Refused:
-        return "aria2 拒绝了请求：" + detail;
-    }
-    return "发送到 aria2 失败";
-}
-
-std::string EnglishReason(Aria2Failure kind, const std::string& place, const std::string& detail)
-{
-    switch (kind) {
-    case Aria2Failure::BadAddress:
+    case FailureKind::Aria2BadAddress:
         return "the aria2 RPC address is not an http or https address";
-    case Aria2Failure::Connect:
+    case FailureKind::Aria2Connect:
         return "cannot connect to aria2 at " + place;
-    case Aria2Failure::Timeout:
+    case FailureKind::Aria2Timeout:
         return "aria2 at " + place + " did not answer in time";
-    case Aria2Failure::HttpStatus:
+    case FailureKind::Aria2HttpStatus:
         return "aria2 at " + place + " answered HTTP " + detail + " without a JSON-RPC answer";
-    case Aria2Failure::TooLarge:
+    case FailureKind::Aria2TooLarge:
         return "aria2's answer is larger than 1 MiB";
-    case Aria2Failure::NotJsonRpc:
+    case FailureKind::Aria2NotJsonRpc:
         return "aria2's answer is not a JSON-RPC answer";
-    case Aria2Failure::Unauthorized:
+    case FailureKind::Aria2Unauthorized:
         return "aria2 refused the request: Unauthorized (wrong secret)";
-    case Aria2Failure::Refused:
+    case FailureKind::Aria2Refused:
         return "aria2 refused the request: " + detail;
+    default:
+        break;
     }
     return "sending to aria2 failed";
 }
@@ -127,12 +106,12 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
                     std::stop_token stop)
 {
     const std::string place = PlaceOf(endpoint.rpc);
-    const auto failure = [&](Aria2Failure kind, const std::string& detail = {}) {
+    const auto failure = [&](FailureKind kind, const std::string& detail = {}) {
         return Aria2Error(kind, place, CleanDetail(detail, endpoint.secret));
     };
     const bool http = endpoint.rpc.starts_with("http://") || endpoint.rpc.starts_with("https://");
     if (!http) {
-        throw failure(Aria2Failure::BadAddress);
+        throw failure(FailureKind::Aria2BadAddress);
     }
     if (!endpoint.secret.empty()) {
         params.insert(params.begin(), "token:" + endpoint.secret);
@@ -146,7 +125,7 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
     std::unique_ptr<CURL, CurlDeleter> easy(initialised == CURLE_OK ? curl_easy_init() : nullptr);
     std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Content-Type: application/json"));
     if (!easy || !headers) {
-        throw failure(Aria2Failure::Connect);
+        throw failure(FailureKind::Aria2Connect);
     }
     Answer answer;
     answer.stop = stop;
@@ -169,23 +148,23 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
     option(CURLOPT_XFERINFOFUNCTION, OnProgress);
     option(CURLOPT_XFERINFODATA, &answer);
     if (!set) {
-        throw failure(Aria2Failure::Connect);
+        throw failure(FailureKind::Aria2Connect);
     }
     const CURLcode result = curl_easy_perform(handle);
     if (stop.stop_requested()) {
         throw FetchCancelled();
     }
     if (answer.overCap) {
-        throw failure(Aria2Failure::TooLarge);
+        throw failure(FailureKind::Aria2TooLarge);
     }
     if (result == CURLE_OPERATION_TIMEDOUT) {
-        throw failure(Aria2Failure::Timeout);
+        throw failure(FailureKind::Aria2Timeout);
     }
     if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT) {
-        throw failure(Aria2Failure::BadAddress);
+        throw failure(FailureKind::Aria2BadAddress);
     }
     if (result != CURLE_OK) {
-        throw failure(Aria2Failure::Connect);
+        throw failure(FailureKind::Aria2Connect);
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -194,9 +173,9 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
     nlohmann::json parsed = nlohmann::json::parse(answer.body, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         if (status < 200 || status > 299) {
-            throw failure(Aria2Failure::HttpStatus, std::to_string(status));
+            throw failure(FailureKind::Aria2HttpStatus, std::to_string(status));
         }
-        throw failure(Aria2Failure::NotJsonRpc);
+        throw failure(FailureKind::Aria2NotJsonRpc);
     }
     if (const auto error = parsed.find("error"); error != parsed.end()) {
         std::string message;
@@ -206,7 +185,7 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
             }
         }
         if (message == "Unauthorized") {
-            throw failure(Aria2Failure::Unauthorized);
+            throw failure(FailureKind::Aria2Unauthorized);
         }
         std::string code;
         if (error->is_object()) {
@@ -214,25 +193,54 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
                 code = " (code " + std::to_string(number->get<long long>()) + ")";
             }
         }
-        throw failure(Aria2Failure::Refused, (message.empty() ? std::string("unknown error") : message) + code);
+        throw failure(FailureKind::Aria2Refused, (message.empty() ? std::string("unknown error") : message) + code);
     }
     const auto found = parsed.find("result");
     if (found == parsed.end() || status < 200 || status > 299) {
-        throw failure(Aria2Failure::NotJsonRpc);
+        throw failure(FailureKind::Aria2NotJsonRpc);
     }
     return *found;
 }
 
 }  // namespace
 
-Aria2Error::Aria2Error(Aria2Failure kind, std::string place, std::string detail)
-    : SiteError(EnglishReason(kind, place, detail)), kind_(kind), chinese_(ChineseReason(kind, place, detail))
+Aria2Error::Aria2Error(FailureKind kind, std::string place, std::string detail)
+    : SiteError(kind, EnglishReason(kind, place, detail)),
+      detail_(kind == FailureKind::Aria2Connect || kind == FailureKind::Aria2Timeout      ? std::move(place)
+              : kind == FailureKind::Aria2HttpStatus || kind == FailureKind::Aria2Refused ? std::move(detail)
+                                                                                           : std::string())
 {
+}
+
+std::string Aria2ChineseReason(FailureKind kind, const std::string& detail)
+{
+    switch (kind) {
+    case FailureKind::Aria2BadAddress:
+        return "发送到 aria2 失败：aria2 地址不是 http 地址";
+    case FailureKind::Aria2Connect:
+        return "发送到 aria2 失败：无法连接到 aria2（" + detail + "）";
+    case FailureKind::Aria2Timeout:
+        return "发送到 aria2 失败：aria2 没有及时回应（" + detail + "）";
+    case FailureKind::Aria2HttpStatus:
+        return "发送到 aria2 失败：aria2 回应了 HTTP " + detail;
+    case FailureKind::Aria2TooLarge:
+        return "发送到 aria2 失败：aria2 的回应过大";
+    case FailureKind::Aria2NotJsonRpc:
+        return "发送到 aria2 失败：aria2 的回应无法识别";
+    case FailureKind::Aria2Unauthorized:
+        return "aria2 拒绝了请求：密钥不对";
+    case FailureKind::Aria2Refused:
+        return "aria2 拒绝了请求：" + detail;
+    default:
+        break;  // not an aria2 kind
+    }
+    return "发送到 aria2 失败";
 }
 
 std::string Aria2Error::reason() const
 {
-    return chinese_.starts_with(kSendFailed) ? chinese_.substr(kSendFailed.size()) : chinese_;
+    const std::string text = chinese();
+    return text.starts_with(kSendFailed) ? text.substr(kSendFailed.size()) : text;
 }
 
 std::string Aria2AddUri(const Aria2Endpoint& endpoint, const std::string& address, std::stop_token stop)
@@ -240,7 +248,7 @@ std::string Aria2AddUri(const Aria2Endpoint& endpoint, const std::string& addres
     const nlohmann::json result =
         Call(endpoint, "aria2.addUri", nlohmann::json::array({nlohmann::json::array({AsOneUri(address)})}), stop);
     if (!result.is_string() || result.get<std::string>().empty()) {
-        throw Aria2Error(Aria2Failure::NotJsonRpc, PlaceOf(endpoint.rpc));
+        throw Aria2Error(FailureKind::Aria2NotJsonRpc, PlaceOf(endpoint.rpc));
     }
     return CleanOutsideText(result.get<std::string>(), 64);
 }
@@ -250,7 +258,7 @@ std::string Aria2GetVersion(const Aria2Endpoint& endpoint, std::stop_token stop)
     const nlohmann::json result = Call(endpoint, "aria2.getVersion", nlohmann::json::array(), stop);
     const auto version = result.is_object() ? result.find("version") : result.end();
     if (!result.is_object() || version == result.end() || !version->is_string()) {
-        throw Aria2Error(Aria2Failure::NotJsonRpc, PlaceOf(endpoint.rpc));
+        throw Aria2Error(FailureKind::Aria2NotJsonRpc, PlaceOf(endpoint.rpc));
     }
     return CleanOutsideText(version->get<std::string>(), 40);
 }

@@ -20,33 +20,27 @@ inline constexpr long kAria2ConnectTimeoutMs = 10'000;
 inline constexpr long kAria2TotalTimeoutMs = 30'000;
 inline constexpr std::size_t kAria2MaxAnswer = 1u << 20;
 
-enum class Aria2Failure {
-    BadAddress,    // the RPC address is not an http(s) address
-    Connect,       // nothing listens there, or the connection failed
-    Timeout,       // no connection or no answer within the limits
-    HttpStatus,    // an HTTP status without a JSON-RPC answer
-    TooLarge,      // an answer over kAria2MaxAnswer
-    NotJsonRpc,    // an answer that is not a JSON-RPC result
-    Unauthorized,  // aria2 refused the token
-    Refused,       // any other error object of aria2
-};
+// The Chinese status text of an aria2 failure of kind with its detail (see Aria2Error::detail).
+std::string Aria2ChineseReason(FailureKind kind, const std::string& detail);
 
 // A request aria2 did not carry out. No text of it ever holds the secret.
+// kind is one of the FailureKind::Aria2… kinds.
 class Aria2Error : public SiteError {
 public:
-    Aria2Error(Aria2Failure kind, std::string place, std::string detail = {});
+    Aria2Error(FailureKind kind, std::string place, std::string detail = {});
 
-    Aria2Failure kind() const { return kind_; }
+    // What the Chinese text names besides the kind: the place (host:port) for Aria2Connect and Aria2Timeout,
+    // aria2's or HTTP's words for Aria2HttpStatus and Aria2Refused, else empty.
+    const std::string& detail() const { return detail_; }
     // The window's status text, such as "发送到 aria2 失败：无法连接到 aria2（127.0.0.1:6800）" or
     // "aria2 拒绝了请求：密钥不对".
-    const std::string& chinese() const { return chinese_; }
+    std::string chinese() const { return Aria2ChineseReason(kind(), detail_); }
     // The same without the "发送到 aria2 失败：" a send puts before a failure that is not aria2's refusal.
     std::string reason() const;
     // what(): one English line for the CLI, such as "aria2 refused the request: Unauthorized".
 
 private:
-    Aria2Failure kind_;
-    std::string chinese_;
+    std::string detail_;
 };
 
 // Adds one download of address (control characters percent-encoded, nothing else changed); returns its GID.

@@ -3,13 +3,13 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <utility>
 
+#include "site/AsciiText.h"
 #include "site/GrowingText.h"
 #include "site/Utf8.h"
 
@@ -123,9 +123,7 @@ std::size_t ReplaceOneByte(std::string_view, GrowingText& out)
 
 bool IsUtf8Name(std::string_view charset)
 {
-    std::string lower(charset);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = Lower(charset);
     return lower == "utf-8" || lower == "utf8";
 }
 

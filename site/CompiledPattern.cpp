@@ -12,9 +12,8 @@
 #include "site/Errors.h"
 
 namespace quenlix {
-namespace {
 
-std::string ErrorText(int errorCode)
+std::string PatternErrorText(int errorCode)
 {
     PCRE2_UCHAR buffer[256];
     const int length = pcre2_get_error_message(errorCode, buffer, sizeof buffer);
@@ -23,6 +22,8 @@ std::string ErrorText(int errorCode)
     }
     return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
+
+namespace {
 
 bool IsUtfError(int result)
 {
@@ -69,7 +70,7 @@ CompiledPattern::CompiledPattern(const std::string& source)
     if (code_ == nullptr) {
         // Every pattern is a constant of the program: one that does not compile is a bug, not bad input.
         throw std::logic_error("pattern \"" + source + "\" does not compile at offset " +
-                               std::to_string(errorOffset) + ": " + ErrorText(errorCode));
+                               std::to_string(errorOffset) + ": " + PatternErrorText(errorCode));
     }
     // Without a JIT (a platform it does not support, or a library built without it) the interpreter does it all.
     jitCompiled_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
@@ -108,9 +109,9 @@ std::optional<MatchSpan> CompiledPattern::Find(std::string_view text, std::size_
         throw std::bad_alloc();
     }
     if (IsResourceError(result)) {
-        throw ExtractionTooCostly("page too complex to read: " + ErrorText(result));
+        throw ExtractionTooCostly("page too complex to read: " + PatternErrorText(result));
     }
-    throw SiteError("pattern match failed: " + ErrorText(result));
+    throw SiteError(FailureKind::PatternFailed, "pattern match failed: " + PatternErrorText(result));
 }
 
 const CompiledPattern& Compiled(const std::string& source)

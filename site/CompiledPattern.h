@@ -44,6 +44,9 @@ private:
     bool jitCompiled_ = false;
 };
 
+// The pattern library's own text for one of its error codes.
+std::string PatternErrorText(int errorCode);
+
 // The compiled form of source: compiled on first use, then shared by every thread for the life of the process.
 const CompiledPattern& Compiled(const std::string& source);
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "site/AsciiText.h"
 #include "site/Errors.h"
 #include "site/GrowingText.h"
 #include "site/LimitText.h"
@@ -34,7 +35,7 @@ void InitialiseCurlOnce()
 {
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (initialised != CURLE_OK) {
-        throw FetchError(FetchFailure::Client,
+        throw FetchError(FailureKind::HttpClient,
                          std::string("could not initialise the HTTP client: ") + curl_easy_strerror(initialised));
     }
 }
@@ -45,17 +46,9 @@ void SetOption(CURL* easy, CURLoption option, Value value)
 {
     const CURLcode result = curl_easy_setopt(easy, option, value);
     if (result != CURLE_OK) {
-        throw FetchError(FetchFailure::Client,
+        throw FetchError(FailureKind::HttpClient,
                          "the HTTP client refused option " + std::to_string(option) + ": " + curl_easy_strerror(result));
     }
-}
-
-std::string_view Trim(std::string_view text)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 struct Address {
@@ -79,13 +72,11 @@ Address ParseAddress(const std::string& url)
 {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
-        throw FetchError(FetchFailure::BadAddress, "invalid address: " + CleanOutsideText(url));
+        throw FetchError(FailureKind::BadAddress, "invalid address: " + CleanOutsideText(url));
     }
-    std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string scheme = Lower(UrlPart(parsed.get(), CURLUPART_SCHEME));
     if (scheme != "http" && scheme != "https") {
-        throw FetchError(FetchFailure::BadAddress, "unsupported address (only http and https): " + CleanOutsideText(url));
+        throw FetchError(FailureKind::BadAddress, "unsupported address (only http and https): " + CleanOutsideText(url));
     }
     Address address;
     address.host = UrlPart(parsed.get(), CURLUPART_HOST);
@@ -167,10 +158,7 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-        std::string name(Trim(line.substr(0, colon)));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (name == "content-type") {
+        if (Lower(Trim(line.substr(0, colon))) == "content-type") {
             transfer.contentType = std::string(Trim(line.substr(colon + 1)));
         }
     }
@@ -225,9 +213,9 @@ HeaderList SiteRequestHeaders(const Address& address)
     for (const auto& line : lines) {
         curl_slist* extended = curl_slist_append(list.get(), line.c_str());
         if (extended == nullptr) {
-            throw FetchError(FetchFailure::Client, "out of memory building the request");
+            throw FetchError(FailureKind::HttpClient, "out of memory building the request");
         }
-        list.release();
+        (void)list.release();  // extended holds the old nodes now
         list.reset(extended);
     }
     return list;
@@ -246,7 +234,7 @@ public:
             if (multi_ != nullptr) {
                 curl_multi_cleanup(multi_);
             }
-            throw FetchError(FetchFailure::Client, "could not start the HTTP client");
+            throw FetchError(FailureKind::HttpClient, "could not start the HTTP client");
         }
     }
     ~MultiTransfer()
@@ -279,36 +267,36 @@ std::string ConnectTarget(const Address& address)
         long osErrno = 0;
         const bool known = curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0;
         const std::string reason = known ? std::system_category().message(static_cast<int>(osErrno)) : details;
-        throw FetchError(FetchFailure::Connect, "could not connect to " + ConnectTarget(address) + ": " + reason);
+        throw FetchError(FailureKind::Connect, "could not connect to " + ConnectTarget(address) + ": " + reason);
     }
     case CURLE_OPERATION_TIMEDOUT:  // only the connect time is bounded by curl itself
-        throw FetchError(FetchFailure::ConnectTimeout, "could not connect to " + ConnectTarget(address) +
+        throw FetchError(FailureKind::ConnectTimeout, "could not connect to " + ConnectTarget(address) +
                                                            ": no answer within " + DescribeDuration(limits.connectTimeout));
     case CURLE_COULDNT_RESOLVE_HOST:
-        throw FetchError(FetchFailure::Resolve, "could not resolve host " + CleanOutsideText(address.host));
+        throw FetchError(FailureKind::Resolve, "could not resolve host " + CleanOutsideText(address.host));
     case CURLE_FILESIZE_EXCEEDED:
-        throw FetchError(FetchFailure::BodyTooLarge, "response body larger than " + DescribeSize(limits.maxBody));
+        throw FetchError(FailureKind::BodyTooLarge, "response body larger than " + DescribeSize(limits.maxBody));
     case CURLE_OUT_OF_MEMORY:
         // curl answers a header line over its own cap this way; anywhere else it is a real shortage.
         if (transfer.connected && !transfer.headersDone) {
-            throw FetchError(FetchFailure::HeaderTooLarge, "response header too large");
+            throw FetchError(FailureKind::HeaderTooLarge, "response header too large");
         }
-        throw FetchError(FetchFailure::Client, "the HTTP client ran out of memory");
+        throw FetchError(FailureKind::HttpClient, "the HTTP client ran out of memory");
     case CURLE_PARTIAL_FILE:
-        throw FetchError(FetchFailure::ConnectionLost, "connection closed before the whole body arrived: " + details);
+        throw FetchError(FailureKind::ConnectionLost, "connection closed before the whole body arrived: " + details);
     case CURLE_GOT_NOTHING:
-        throw FetchError(FetchFailure::ConnectionLost,
+        throw FetchError(FailureKind::ConnectionLost,
                          "the server at " + ConnectTarget(address) + " closed the connection without answering");
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        throw FetchError(FetchFailure::ConnectionLost, "connection to " + ConnectTarget(address) + " lost: " + details);
+        throw FetchError(FailureKind::ConnectionLost, "connection to " + ConnectTarget(address) + " lost: " + details);
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_BAD_CONTENT_ENCODING:
-        throw FetchError(FetchFailure::BadResponse,
+        throw FetchError(FailureKind::BadResponse,
                          "the server at " + ConnectTarget(address) + " sent no valid HTTP response: " + details);
     default:
-        throw FetchError(FetchFailure::Client, "fetch from " + ConnectTarget(address) + " failed: " + details);
+        throw FetchError(FailureKind::HttpClient, "fetch from " + ConnectTarget(address) + " failed: " + details);
     }
 }
 
@@ -327,7 +315,7 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
     Transfer transfer;
     std::unique_ptr<CURL, EasyDeleter> easyHandle(curl_easy_init());
     if (!easyHandle) {
-        throw FetchError(FetchFailure::Client, "could not start the HTTP client");
+        throw FetchError(FailureKind::HttpClient, "could not start the HTTP client");
     }
     CURL* easy = easyHandle.get();
     transfer.easy = easy;
@@ -372,7 +360,7 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         int running = 0;
         const CURLMcode performed = curl_multi_perform(multi.get(), &running);
         if (performed != CURLM_OK) {
-            throw FetchError(FetchFailure::Client, std::string("HTTP client failure: ") + curl_multi_strerror(performed));
+            throw FetchError(FailureKind::HttpClient, std::string("HTTP client failure: ") + curl_multi_strerror(performed));
         }
         if (running == 0) {
             break;
@@ -381,21 +369,21 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         // Trickling bytes or interim responses keep the idle limit at bay; this one they cannot.
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
-            throw FetchError(FetchFailure::Deadline,
+            throw FetchError(FailureKind::Deadline,
                              "the download took longer than " + DescribeDuration(limits.overallTimeout));
         }
         auto wait = std::min(kLongestPoll, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
         if (transfer.connected) {
             const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
             if (idle >= limits.idleTimeout) {
-                throw FetchError(FetchFailure::Idle, "no data received for " + DescribeDuration(limits.idleTimeout));
+                throw FetchError(FailureKind::Idle, "no data received for " + DescribeDuration(limits.idleTimeout));
             }
             wait = std::min(wait, limits.idleTimeout - idle);
         }
         const CURLMcode polled =
             curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
         if (polled != CURLM_OK) {
-            throw FetchError(FetchFailure::Client, std::string("HTTP client failure: ") + curl_multi_strerror(polled));
+            throw FetchError(FailureKind::HttpClient, std::string("HTTP client failure: ") + curl_multi_strerror(polled));
         }
     }
 
@@ -407,10 +395,10 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         }
     }
     if (transfer.overCap) {
-        throw FetchError(FetchFailure::BodyTooLarge, "response body larger than " + DescribeSize(limits.maxBody));
+        throw FetchError(FailureKind::BodyTooLarge, "response body larger than " + DescribeSize(limits.maxBody));
     }
     if (transfer.headerOverCap) {
-        throw FetchError(FetchFailure::HeaderTooLarge, "response header too large");
+        throw FetchError(FailureKind::HeaderTooLarge, "response header too large");
     }
     if (result != CURLE_OK) {
         ThrowTransferError(result, easy, errorText, transfer, address, limits);
@@ -418,7 +406,7 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
 
     long status = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
-        throw FetchError(FetchFailure::Client, "the HTTP client lost the response status");
+        throw FetchError(FailureKind::HttpClient, "the HTTP client lost the response status");
     }
     if (status < 200 || status > 299) {
         // The reason is the server's own text: it reaches messages only cleaned and cut to size.
@@ -427,7 +415,7 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         if (!reason.empty()) {
             message += " " + reason;
         }
-        throw FetchError(FetchFailure::Status, message, static_cast<int>(status), reason);
+        throw FetchError(FailureKind::Status, message, static_cast<int>(status), reason);
     }
 
     HttpResponse response;

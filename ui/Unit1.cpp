@@ -68,8 +68,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
     return label;
 }
 
-constexpr auto kWaitStep = std::chrono::milliseconds(20);
-
 }  // namespace
 
 TForm1::TForm1(JobSettings settings, QWidget* parent)
@@ -131,9 +129,9 @@ void TForm1::buildControls()
     // triggers.
     disconnect(cbb1->lineEdit(), &QLineEdit::returnPressed, cbb1, nullptr);
     disconnect(cbb1->lineEdit(), &QLineEdit::editingFinished, cbb1, nullptr);
-    cbb1->setMaxVisibleItems(11);
-    for (int i = 0; i <= 10; ++i) {
-        cbb1->addItem(Q(CategoryPaths[static_cast<std::size_t>(i)].item));
+    cbb1->setMaxVisibleItems(static_cast<int>(CategoryBoxItems().size()));
+    for (const CategoryPath& category : CategoryBoxItems()) {
+        cbb1->addItem(Q(category.item));
     }
     cbb1->setCurrentIndex(-1);
     cbb1->setEditText(Q("最新电影"));
@@ -659,20 +657,22 @@ std::string TForm1::categoryText()
     if (onWindowThreadNow()) {
         return cbb1->currentText().toStdString();
     }
+    // The jobs ask through categoryTextThen. A call dropped because the window is going away breaks the
+    // promise, which ends this wait with the empty text.
     auto answer = std::make_shared<std::promise<std::string>>();
     std::future<std::string> future = answer->get_future();
-    onWindowThread([this, answer] { answer->set_value(cbb1->currentText().toStdString()); });
-    // Never wait on a window that is going away: closing releases the job with an empty text.
-    while (future.wait_for(kWaitStep) != std::future_status::ready) {
-        if (closing_) {
-            return {};
-        }
-    }
+    categoryTextThen([answer](std::string text) { answer->set_value(std::move(text)); });
+    answer.reset();
     try {
         return future.get();
     } catch (const std::future_error&) {  // the window went before it could answer
         return {};
     }
+}
+
+void TForm1::categoryTextThen(std::function<void(std::string)> answer)
+{
+    onWindowThread([this, answer = std::move(answer)] { answer(cbb1->currentText().toStdString()); });
 }
 
 void TForm1::clearRows()
@@ -827,8 +827,6 @@ void TForm1::showMessageBox(const QString& caption, const QString& text, Message
 
 void TForm1::messageBox(const std::string& caption, const std::string& text, MessageKind kind)
 {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> future = done->get_future();
     if (onWindowThreadNow()) {
         // Called from the window thread itself: wait for the box in a local loop.
         QEventLoop loop;
@@ -836,14 +834,21 @@ void TForm1::messageBox(const std::string& caption, const std::string& text, Mes
         loop.exec();
         return;
     }
-    onWindowThread([this, caption, text, kind, done] {
-        showMessageBox(Q(caption), Q(text), kind, [done] { done->set_value(); });
+    // The jobs ask through messageBoxThen. A call dropped because the window is going away breaks the promise,
+    // which ends this wait.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> future = done->get_future();
+    messageBoxThen(caption, text, kind, [done] { done->set_value(); });
+    done.reset();
+    future.wait();
+}
+
+void TForm1::messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
+                            std::function<void()> closed)
+{
+    onWindowThread([this, caption, text, kind, closed = std::move(closed)] {
+        showMessageBox(Q(caption), Q(text), kind, closed);
     });
-    while (future.wait_for(kWaitStep) != std::future_status::ready) {
-        if (closing_) {
-            return;
-        }
-    }
 }
 
 void TForm1::openInBrowser(const std::string& address)

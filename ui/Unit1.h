@@ -54,6 +54,7 @@ public:
     // WindowSurface: callable from any thread.
     void status(const std::string& text) override;
     std::string categoryText() override;
+    void categoryTextThen(std::function<void(std::string)> answer) override;
     void clearRows() override;
     void addRow(const std::string& title, const std::string& date, const std::string& intro) override;
     void addRowWithLink(const std::string& title, const std::string& date, const std::string& intro,
@@ -65,6 +66,8 @@ public:
     void setOfflinePanel(bool on) override;
     void setClipboardText(const std::string& text) override;
     void messageBox(const std::string& caption, const std::string& text, MessageKind kind) override;
+    void messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
+                        std::function<void()> closed) override;
     void openInBrowser(const std::string& address) override;
     void startExitTimer() override;
     void showCategory(int index) override;

@@ -2,6 +2,7 @@
 // session or a terminal sends.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,22 @@ bool CatchesSignal(pid_t pid, int signalNumber)
         }
     }
     return false;
+}
+
+// True while the process's main thread sleeps in poll: its message loop runs and waits for events.
+bool WaitsForEvents(pid_t pid)
+{
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(syscall >> number)) {
+        return false;
+    }
+#ifdef SYS_poll
+    if (number == SYS_poll) {
+        return true;
+    }
+#endif
+    return number == SYS_ppoll;
 }
 
 // Waits up to timeout for the child to end; its wait status, or nothing while it still runs.
@@ -78,7 +95,11 @@ TEST(QuitSignals, EachEndsTheProgramCleanlyWithinASecond)
             std::this_thread::sleep_for(10ms);
         }
         ASSERT_TRUE(CatchesSignal(pid, signalNumber));
-        std::this_thread::sleep_for(500ms);  // let the window come up and its message loop run
+        // The window is up once its message loop waits for events.
+        while (!WaitsForEvents(pid) && Clock::now() < until) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(WaitsForEvents(pid));
 
         const auto sent = Clock::now();
         ASSERT_EQ(kill(pid, signalNumber), 0);

@@ -74,7 +74,7 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
     slowOlder.pauseBetween = std::chrono::milliseconds(300);  // its body arrives after the newer job is done
     server_.on("/html/gndy/china/list_4_1.html", slowOlder);
     server_.on("/html/gndy/china/list_4_2.html", SitePage(CategoryPage(newer, 3)));
-    server_.on(SearchUrl("新", "").c_str(), SitePage(SearchPage(newer, 3)));
+    server_.on(SearchUrl("新", ""), SitePage(SearchPage(newer, 3)));
 
     const std::vector<std::string> olderStart = {"status 正在获取【国内电影】分类内容,请稍等......", "clearRows",
                                                  "browsing off", "pageText 1"};
@@ -173,6 +173,75 @@ TEST_F(JobHostTest, EscCancelsTheRunningBrowsingJob)
     }
     EXPECT_FALSE(host_.cancelBrowsingJobs());  // nothing runs: nothing changes
     EXPECT_EQ(surface_.callsStartingWith("status 已取消").size(), std::size(cases));
+}
+
+// A window too busy to answer: it keeps the jobs' questions and answers none of them until told to.
+class BusyWindow : public RecordingSurface {
+public:
+    BusyWindow() : RecordingSurface("国内电影") {}
+
+    void categoryTextThen(std::function<void(std::string)> answer) override
+    {
+        categoryAnswers_.push_back(std::move(answer));
+        record("asked categoryText");
+    }
+    void messageBoxThen(const std::string& caption, const std::string&, MessageKind,
+                        std::function<void()> closed) override
+    {
+        boxesClosed_.push_back(std::move(closed));
+        record("asked messageBox " + caption);
+    }
+    // Answers everything asked so far, late.
+    void answerAll()
+    {
+        for (const auto& answer : categoryAnswers_) {
+            answer("国内电影");
+        }
+        for (const auto& closed : boxesClosed_) {
+            closed();
+        }
+    }
+
+private:
+    void record(const std::string& call) { status(call); }  // in order with the other calls
+    std::vector<std::function<void(std::string)>> categoryAnswers_;  // touched by one job at a time
+    std::vector<std::function<void()>> boxesClosed_;
+};
+
+// A job waiting for the window's answer stops waiting the moment it is stopped, by Esc or by the program
+// ending; an answer that comes after that changes nothing.
+TEST_F(JobHostTest, AJobWaitingForTheWindowEndsWhenStopped)
+{
+    {
+        BusyWindow window;
+        JobHost host(window, SettingsFor(server_));
+        NetworkOk = true;
+        VersionOk = true;
+        host.startList(ListRecord("1"));
+        ASSERT_TRUE(window.waitFor("status asked categoryText"));
+
+        EXPECT_TRUE(host.cancelBrowsingJobs());
+        EXPECT_LT(TimeToIdle(host), 5000ms);
+        EXPECT_EQ(window.calls().back(), "status 已取消");
+        window.answerAll();
+        EXPECT_EQ(window.calls().back(), "status 已取消");
+        EXPECT_THAT(server_.requests(), IsEmpty());
+        ResetSharedState();
+    }
+    {
+        BusyWindow window;
+        JobHost host(window, SettingsFor(server_));
+        server_.on("/version.html", VersionPage("9.9.9.9"));
+        host.runProbe();
+        ASSERT_TRUE(window.waitFor("status asked messageBox"));
+
+        host.shutdown();
+        EXPECT_LT(TimeToIdle(host), 5000ms);
+        const std::vector<std::string> atShutdown = window.calls();
+        window.answerAll();
+        EXPECT_EQ(window.calls(), atShutdown);
+        EXPECT_THAT(window.callsStartingWith("browser"), IsEmpty());  // the rest of the outdated path never ran
+    }
 }
 
 // The version check holds no browsing control: Esc leaves it to approve, and then cancels the list it started.

@@ -1,41 +1,60 @@
 #include "site/Addresses.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <string_view>
 
 namespace quenlix::test {
 namespace {
 
-TEST(CategoryPaths, EveryRowOfTheCategoryBox)
+using ::testing::MatchesRegex;
+
+// What every row of the one category table must hold, whatever categories it lists.
+TEST(CategoryPaths, BoxItemsInOrderThenTheUnselectedRow)
 {
-    const CategoryPath expected[] = {
-        {0, "最新电影", "/html/gndy/dyzz/list_23_"},
-        {1, "国内电影", "/html/gndy/china/list_4_"},
-        {2, "欧美电影", "/html/gndy/oumei/list_7_"},
-        {3, "日韩电影", "/html/gndy/rihan/list_6_"},
-        {4, "华语电视", "/html/tv/hytv/list_71_"},
-        {5, "日韩电视", "/html/tv/rihantv/list_8_"},
-        {6, "欧美电视", "/html/tv/oumeitv/list_9_"},
-        {7, "综艺节目", "/html/zongyijiemu2009/list_89_"},
-        {8, "动漫资源", "/html/dongman/list_16_"},
-        {9, "游戏下载", "/html/game/list_19_"},
-        {10, "1024电影", "/html/gndy/oumei/list_7_"},
-        {-1, "", "/html/gndy/dyzz/list_23_"},
-    };
-    ASSERT_EQ(CategoryPaths.size(), std::size(expected));
-    for (std::size_t i = 0; i < CategoryPaths.size(); ++i) {
+    const auto items = CategoryBoxItems();
+    ASSERT_EQ(items.size() + 1, CategoryPaths.size());
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(CategoryPaths[i].index, expected[i].index);
-        EXPECT_EQ(CategoryPaths[i].item, expected[i].item);
-        EXPECT_EQ(CategoryPaths[i].path, expected[i].path);
-        EXPECT_EQ(CategoryPathFor(expected[i].index), expected[i].path);
+        EXPECT_EQ(items[i].index, static_cast<int>(i));
+        EXPECT_TRUE(names.insert(items[i].item).second) << "a name the box shows twice";
+        EXPECT_FALSE(items[i].item.empty());
+        // A list page is prefix + page number + ".html": the prefix is a site path ending in "list_N_".
+        EXPECT_THAT(std::string(items[i].path), MatchesRegex("/html/[a-z0-9/]+/list_[0-9]+_"));
+        EXPECT_EQ(CategoryPathFor(items[i].index), items[i].path);
+        EXPECT_TRUE(IsCategoryIndex(items[i].index));
     }
+    // No item selected lists what the first item lists.
+    const CategoryPath& unselected = CategoryPaths.back();
+    EXPECT_EQ(unselected.index, -1);
+    EXPECT_EQ(unselected.item, "");
+    EXPECT_EQ(CategoryPathFor(-1), items[0].path);
+}
+
+TEST(CategoryPaths, SpotChecksAgainstTheSiteAddresses)
+{
+    EXPECT_EQ(CategoryBoxItems().size(), 11u);
+    EXPECT_EQ(CategoryPaths[0].item, "最新电影");
+    EXPECT_EQ(CategoryPathFor(0), "/html/gndy/dyzz/list_23_");
+    EXPECT_EQ(CategoryPaths[1].item, "国内电影");
+    EXPECT_EQ(CategoryPathFor(1), "/html/gndy/china/list_4_");
+    EXPECT_EQ(CategoryPathFor(4), "/html/tv/hytv/list_71_");
+    EXPECT_EQ(CategoryPathFor(7), "/html/zongyijiemu2009/list_89_");
+    EXPECT_EQ(CategoryPaths[10].item, "1024电影");
+    EXPECT_EQ(CategoryPathFor(10), "/html/gndy/oumei/list_7_");  // the same list as 欧美电影
+    EXPECT_EQ(CategoryPathFor(2), CategoryPathFor(10));
 }
 
 TEST(CategoryPaths, IndexOutsideTheBoxIsRejected)
 {
-    EXPECT_THROW(CategoryPathFor(11), std::out_of_range);
+    const int pastTheEnd = static_cast<int>(CategoryBoxItems().size());
+    EXPECT_FALSE(IsCategoryIndex(pastTheEnd));
+    EXPECT_FALSE(IsCategoryIndex(-2));
+    EXPECT_THROW(CategoryPathFor(pastTheEnd), std::out_of_range);
     EXPECT_THROW(CategoryPathFor(-2), std::out_of_range);
 }
 

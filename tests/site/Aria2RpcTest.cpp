@@ -28,7 +28,7 @@ TEST(Aria2Rpc, RealAria2GivesItsVersionAndAGidForTheRightSecretOnly)
         Aria2GetVersion({aria2.rpc(), "wrong"});
         ADD_FAILURE() << "a wrong secret taken";
     } catch (const Aria2Error& error) {
-        EXPECT_EQ(error.kind(), Aria2Failure::Unauthorized);
+        EXPECT_EQ(error.kind(), FailureKind::Aria2Unauthorized);
     }
 
     Aria2Daemon open("");
@@ -40,27 +40,27 @@ TEST(Aria2Rpc, UnusualAnswersAreClearFailures)
     struct Case {
         const char* name;
         ScriptedResponse answer;
-        Aria2Failure kind;
+        FailureKind kind;
         const char* english;
         const char* chinese;
     } cases[] = {
         {"unauthorized", ScriptedResponse::Status(400, "Bad Request",
                                                   R"({"id":"quenlix","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})"),
-         Aria2Failure::Unauthorized, "Unauthorized", "aria2 拒绝了请求：密钥不对"},
+         FailureKind::Aria2Unauthorized, "Unauthorized", "aria2 拒绝了请求：密钥不对"},
         {"other error, echoing the token",
          ScriptedResponse::Ok(R"({"jsonrpc":"2.0","error":{"code":1,"message":"No URI to download. token:Sekr1t-value"}})"),
-         Aria2Failure::Refused, "aria2 refused the request: No URI to download. token:*** (code 1)",
+         FailureKind::Aria2Refused, "aria2 refused the request: No URI to download. token:*** (code 1)",
          "aria2 拒绝了请求：No URI"},
-        {"not JSON", ScriptedResponse::Ok("<html>hello</html>"), Aria2Failure::NotJsonRpc, "not a JSON-RPC answer",
+        {"not JSON", ScriptedResponse::Ok("<html>hello</html>"), FailureKind::Aria2NotJsonRpc, "not a JSON-RPC answer",
          "回应无法识别"},
-        {"JSON without a result", ScriptedResponse::Ok(R"({"jsonrpc":"2.0"})"), Aria2Failure::NotJsonRpc,
+        {"JSON without a result", ScriptedResponse::Ok(R"({"jsonrpc":"2.0"})"), FailureKind::Aria2NotJsonRpc,
          "not a JSON-RPC answer", "回应无法识别"},
         {"a result of the wrong type", ScriptedResponse::Ok(R"({"jsonrpc":"2.0","result":[1,2]})"),
-         Aria2Failure::NotJsonRpc, "not a JSON-RPC answer", "回应无法识别"},
-        {"an HTTP error page", ScriptedResponse::Status(404, "Not Found", "<h1>no</h1>"), Aria2Failure::HttpStatus,
+         FailureKind::Aria2NotJsonRpc, "not a JSON-RPC answer", "回应无法识别"},
+        {"an HTTP error page", ScriptedResponse::Status(404, "Not Found", "<h1>no</h1>"), FailureKind::Aria2HttpStatus,
          "answered HTTP 404", "回应了 HTTP 404"},
         {"over 1 MiB", ScriptedResponse::Ok(R"({"result":")" + std::string(kAria2MaxAnswer, 'x') + "\"}"),
-         Aria2Failure::TooLarge, "larger than 1 MiB", "回应过大"},
+         FailureKind::Aria2TooLarge, "larger than 1 MiB", "回应过大"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +90,7 @@ TEST(Aria2Rpc, NothingListeningAndBadAddressesNameThePlaceButNotTheSecret)
         Aria2GetVersion({gone, kSecret});
         ADD_FAILURE() << "taken as a success";
     } catch (const Aria2Error& error) {
-        EXPECT_EQ(error.kind(), Aria2Failure::Connect);
+        EXPECT_EQ(error.kind(), FailureKind::Aria2Connect);
         const std::string place = gone.substr(7, gone.rfind('/') - 7);
         EXPECT_EQ(error.chinese(), "发送到 aria2 失败：无法连接到 aria2（" + place + "）");
         EXPECT_EQ(std::string(error.what()), "cannot connect to aria2 at " + place);
@@ -100,7 +100,7 @@ TEST(Aria2Rpc, NothingListeningAndBadAddressesNameThePlaceButNotTheSecret)
             Aria2AddUri({rpc, kSecret}, "ftp://h/a.mkv");
             ADD_FAILURE() << rpc;
         } catch (const Aria2Error& error) {
-            EXPECT_EQ(error.kind(), Aria2Failure::BadAddress) << rpc;
+            EXPECT_EQ(error.kind(), FailureKind::Aria2BadAddress) << rpc;
         }
     }
 }

@@ -31,7 +31,7 @@ FetchLimits MatrixLimits()
     return limits;
 }
 
-ScriptedResponse Trickle(std::string head, std::string piece, int count)
+ScriptedResponse Trickle(std::string head, const std::string& piece, int count)
 {
     ScriptedResponse response;
     response.pieces.push_back(std::move(head));
@@ -69,7 +69,7 @@ std::string ManyHeaderLines(int count)
 
 using Check = std::function<bool(const std::exception&)>;
 
-Check Fetch(FetchFailure kind)
+Check Fetch(FailureKind kind)
 {
     return [kind](const std::exception& error) {
         const auto* fetch = dynamic_cast<const FetchError*>(&error);
@@ -86,24 +86,24 @@ TEST(FetchFaultMatrix, EveryFaultEndsInItsOwnShortCleanFailureWithinTheDeadline)
         Check kind;
     } cases[] = {
         {"trickling body", Trickle("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", "x", 100),
-         Fetch(FetchFailure::Deadline)},
+         Fetch(FailureKind::Deadline)},
         {"trickling interim responses", Trickle("HTTP/1.1 102 Processing\r\n\r\n", "HTTP/1.1 102 Processing\r\n\r\n", 100),
-         Fetch(FetchFailure::Deadline)},
-        {"trickling status line", TrickledStatusLine(), Fetch(FetchFailure::Deadline)},
-        {"headers then silence", Silent("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"), Fetch(FetchFailure::Idle)},
-        {"accepts and never answers", Silent(""), Fetch(FetchFailure::Idle)},
+         Fetch(FailureKind::Deadline)},
+        {"trickling status line", TrickledStatusLine(), Fetch(FailureKind::Deadline)},
+        {"headers then silence", Silent("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"), Fetch(FailureKind::Idle)},
+        {"accepts and never answers", Silent(""), Fetch(FailureKind::Idle)},
         {"hostile reason phrase", ScriptedResponse::Raw("HTTP/1.1 404 " + hostileReason + "\r\nContent-Length: 0\r\n\r\n"),
-         Fetch(FetchFailure::Status)},
+         Fetch(FailureKind::Status)},
         {"one header line over curl's cap",
          ScriptedResponse::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'h') + "\r\n\r\n"),
-         Fetch(FetchFailure::HeaderTooLarge)},
+         Fetch(FailureKind::HeaderTooLarge)},
         {"header lines over the cap together", ScriptedResponse::Raw(ManyHeaderLines(3000)),
-         Fetch(FetchFailure::HeaderTooLarge)},
+         Fetch(FailureKind::HeaderTooLarge)},
         {"gzip bomb", ScriptedResponse::Ok(Gzip(std::string(80 * kMiB, '\0'))),
          [](const std::exception& error) { return dynamic_cast<const InflatedTooLarge*>(&error) != nullptr; }},
-        {"33 MiB body", ScriptedResponse::Ok(std::string(33 * kMiB, 'x')), Fetch(FetchFailure::BodyTooLarge)},
+        {"33 MiB body", ScriptedResponse::Ok(std::string(33 * kMiB, 'x')), Fetch(FailureKind::BodyTooLarge)},
         {"endless chunked body", ScriptedResponse::Chunked(std::vector<std::string>(40, std::string(kMiB, 'x'))),
-         Fetch(FetchFailure::BodyTooLarge)},
+         Fetch(FailureKind::BodyTooLarge)},
     };
 
     const FetchLimits limits = MatrixLimits();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ FetchError FetchErrorOf(const std::function<void()>& fetch)
         return error;
     }
     ADD_FAILURE() << "no FetchError was thrown";
-    return FetchError(FetchFailure::Client, "none");
+    return FetchError(FailureKind::HttpClient, "none");
 }
 
 TEST(FetchBytes, SendsExactlyTheSiteRequest)
@@ -183,10 +184,15 @@ TEST(FetchBytes, ConnectionThatIsNeverAcceptedTimesOut)
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        (void)connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);  // in progress is enough
         fillers.push_back(filler);
     }
-    std::this_thread::sleep_for(100ms);
+    // The backlog is full once the first filler's connection is established and waits to be accepted.
+    std::vector<pollfd> pending;
+    for (const int filler : fillers) {
+        pending.push_back({filler, POLLOUT, 0});
+    }
+    ASSERT_GT(poll(pending.data(), pending.size(), 10'000), 0);
 
     FetchLimits limits = QuickLimits();
     limits.connectTimeout = 500ms;
@@ -249,9 +255,9 @@ TEST(FetchBytes, StopRequestEndsAStalledFetch)
 // Sets the variables for the life of the object, then restores them.
 class ScopedEnvironment {
 public:
-    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values)
+    explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& values)
     {
-        for (auto& [name, value] : values) {
+        for (const auto& [name, value] : values) {
             const char* old = std::getenv(name.c_str());
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             setenv(name.c_str(), value.c_str(), 1);

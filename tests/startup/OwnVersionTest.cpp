@@ -35,7 +35,7 @@ protected:
 
     fs::path Write(const std::string& name, const std::string& bytes) const
     {
-        const fs::path path = dir_ / name;
+        fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }

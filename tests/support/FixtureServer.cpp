@@ -54,18 +54,18 @@ std::string RequestTarget(const std::string& request)
 }  // namespace
 
 ScriptedResponse ScriptedResponse::Ok(std::string body, std::string contentType,
-                                      std::vector<std::pair<std::string, std::string>> extraHeaders)
+                                      const std::vector<std::pair<std::string, std::string>>& extraHeaders)
 {
     std::vector<std::pair<std::string, std::string>> headers;
     if (!contentType.empty()) {
         headers.emplace_back("Content-Type", std::move(contentType));
     }
     headers.insert(headers.end(), extraHeaders.begin(), extraHeaders.end());
-    return Status(200, "OK", std::move(body), std::move(headers));
+    return Status(200, "OK", std::move(body), headers);
 }
 
-ScriptedResponse ScriptedResponse::Status(int code, std::string reason, std::string body,
-                                          std::vector<std::pair<std::string, std::string>> extraHeaders)
+ScriptedResponse ScriptedResponse::Status(int code, const std::string& reason, std::string body,
+                                          const std::vector<std::pair<std::string, std::string>>& extraHeaders)
 {
     std::string head = "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\n";
     // 204 and 304 carry no body by definition, so they get no length either.
@@ -81,7 +81,7 @@ ScriptedResponse ScriptedResponse::Status(int code, std::string reason, std::str
     return response;
 }
 
-ScriptedResponse ScriptedResponse::Chunked(std::vector<std::string> chunks, std::string contentType)
+ScriptedResponse ScriptedResponse::Chunked(const std::vector<std::string>& chunks, const std::string& contentType)
 {
     ScriptedResponse response;
     response.pieces.push_back("HTTP/1.1 200 OK\r\nContent-Type: " + contentType +

@@ -23,11 +23,12 @@ struct ScriptedResponse {
                                                  // until the client goes or the server stops
     // Helpers for the common shapes. Each adds Content-Length unless the shape says otherwise.
     static ScriptedResponse Ok(std::string body, std::string contentType = "text/html",
-                               std::vector<std::pair<std::string, std::string>> extraHeaders = {});
-    static ScriptedResponse Status(int code, std::string reason, std::string body = {},
-                                   std::vector<std::pair<std::string, std::string>> extraHeaders = {});
+                               const std::vector<std::pair<std::string, std::string>>& extraHeaders = {});
+    static ScriptedResponse Status(int code, const std::string& reason, std::string body = {},
+                                   const std::vector<std::pair<std::string, std::string>>& extraHeaders = {});
     // Transfer-Encoding: chunked, one chunk per element.
-    static ScriptedResponse Chunked(std::vector<std::string> chunks, std::string contentType = "text/html");
+    static ScriptedResponse Chunked(const std::vector<std::string>& chunks,
+                                    const std::string& contentType = "text/html");
     // A "100 Continue" interim response, then the final one.
     static ScriptedResponse AfterContinue(ScriptedResponse final);
     // Headers that promise more body than is sent, then the connection closes.

@@ -1,0 +1,35 @@
+// Small helpers for protocol text (header fields, charset names, markup declarations), which is ASCII: bytes
+// outside ASCII pass through unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quenlix {
+
+// text without the spaces, tabs and line breaks at either end.
+inline std::string_view Trim(std::string_view text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// text with its ASCII capitals made small, whatever the process's locale.
+inline std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+}  // namespace quenlix
