@@ -1,6 +1,7 @@
 // quenlix-extraction-pages DIR: writes the pages the extraction benchmarks measure into DIR, with what Quenlix
 // extracts from each (expected.json), for extraction_re.py to time CPython on the same pages and check its rows.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 
@@ -27,9 +28,7 @@ void Write(const std::filesystem::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+int Run(int argc, char* argv[])
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -50,4 +49,16 @@ int main(int argc, char* argv[])
     };
     Write(dir / "expected.json", expected.dump(1));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+        return 1;
+    }
 }

@@ -262,22 +262,22 @@ std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstL
 
 void PageCountSearch::SearchBefore(std::size_t end)
 {
-    constexpr std::string_view open = "共";
-    constexpr std::string_view close = "页";
+    constexpr std::string_view kOpen = "共";
+    constexpr std::string_view kClose = "页";
     end = std::min(end, text_.size());
     if (digits_ || end <= searched_) {
         return;
     }
     // Starts before end only; the digits and "页" after one may lie past it.
-    const std::string_view starts = text_.substr(0, std::min(text_.size(), end + open.size() - 1));
-    for (std::size_t at = Find(starts, open, searched_); at != npos; at = Find(starts, open, at + 1)) {
-        const std::size_t digits = at + open.size();
+    const std::string_view starts = text_.substr(0, std::min(text_.size(), end + kOpen.size() - 1));
+    for (std::size_t at = Find(starts, kOpen, searched_); at != npos; at = Find(starts, kOpen, at + 1)) {
+        const std::size_t digits = at + kOpen.size();
         std::size_t digitsEnd = digits;
         while (digitsEnd < text_.size() && IsDigit(text_[digitsEnd])) {
             ++digitsEnd;
         }
         // "\d+" is followed by "页", which is no digit: the greedy run is the only one to try.
-        if (digitsEnd > digits && text_.substr(digitsEnd, close.size()) == close) {
+        if (digitsEnd > digits && text_.substr(digitsEnd, kClose.size()) == kClose) {
             digits_ = text_.substr(digits, digitsEnd - digits);
             break;
         }

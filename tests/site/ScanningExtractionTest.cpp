@@ -314,7 +314,8 @@ TEST(ScanningExtractionTest, RulesNeverGiveUpWithinTheScannersReach)
         {"intro", head + "2\" style=\"padding-left:3px\">" + std::string(fill, 'x') + "<</table>"},
     };
     for (const auto& [what, page] : category) {
-        EXPECT_EQ(OutcomeOf([&] { return reference::ExtractCategoryPage(page, kRoot); }).failure, "") << what;
+        const std::string& text = page;  // clang 14 lets no lambda capture a structured binding
+        EXPECT_EQ(OutcomeOf([&] { return reference::ExtractCategoryPage(text, kRoot); }).failure, "") << what;
     }
     EXPECT_EQ(OutcomeOf([&] {
                   return reference::ExtractSearchPage(searchHead + "◎" + std::string(fill, 'x') + "<font color='#</font> ",
