@@ -45,8 +45,7 @@ void QuitSignals::InstallHandlers()
     }
 }
 
-QuitSignals::QuitSignals(QObject* parent)
-    : QObject(parent)
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
     InstallHandlers();
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);

@@ -30,15 +30,19 @@ void Measure(benchmark::State& state, const std::string& page, Extract extract)
 
 void ExtractCategoryPage(benchmark::State& state)
 {
-    Measure(state, CategoryFixture(), [](const std::string& page) { return quenlix::ExtractCategoryPage(DecodedText::FromDecoder(page), kRoot); });
+    Measure(state, CategoryFixture(), [](const std::string& page) {
+        return quenlix::ExtractCategoryPage(DecodedText::FromDecoder(page), kRoot);
+    });
 }
 void ExtractCategoryPage_Baseline(benchmark::State& state)
 {
-    Measure(state, CategoryFixture(), [](const std::string& page) { return reference::ExtractCategoryPage(page, kRoot); });
+    Measure(state, CategoryFixture(),
+            [](const std::string& page) { return reference::ExtractCategoryPage(page, kRoot); });
 }
 void ExtractSearchPage(benchmark::State& state)
 {
-    Measure(state, SearchFixture(), [](const std::string& page) { return quenlix::ExtractSearchPage(DecodedText::FromDecoder(page), kRoot); });
+    Measure(state, SearchFixture(),
+            [](const std::string& page) { return quenlix::ExtractSearchPage(DecodedText::FromDecoder(page), kRoot); });
 }
 void ExtractSearchPage_Baseline(benchmark::State& state)
 {
@@ -46,7 +50,8 @@ void ExtractSearchPage_Baseline(benchmark::State& state)
 }
 void ExtractFtpLinks(benchmark::State& state)
 {
-    Measure(state, DetailFixture(), [](const std::string& page) { return quenlix::ExtractFtpLinks(DecodedText::FromDecoder(page)); });
+    Measure(state, DetailFixture(),
+            [](const std::string& page) { return quenlix::ExtractFtpLinks(DecodedText::FromDecoder(page)); });
 }
 void ExtractFtpLinks_Baseline(benchmark::State& state)
 {
@@ -54,7 +59,9 @@ void ExtractFtpLinks_Baseline(benchmark::State& state)
 }
 void ExtractCategoryPage2000Films(benchmark::State& state)
 {
-    Measure(state, ManyFilms(), [](const std::string& page) { return quenlix::ExtractCategoryPage(DecodedText::FromDecoder(page), kRoot); });
+    Measure(state, ManyFilms(), [](const std::string& page) {
+        return quenlix::ExtractCategoryPage(DecodedText::FromDecoder(page), kRoot);
+    });
 }
 void ExtractCategoryPage2000Films_Baseline(benchmark::State& state)
 {
@@ -63,7 +70,8 @@ void ExtractCategoryPage2000Films_Baseline(benchmark::State& state)
 // A page of unknown origin: checked for UTF-8 first.
 void ExtractCategoryPageCheckingUtf8(benchmark::State& state)
 {
-    Measure(state, CategoryFixture(), [](const std::string& page) { return quenlix::ExtractCategoryPage(page, kRoot); });
+    Measure(state, CategoryFixture(),
+            [](const std::string& page) { return quenlix::ExtractCategoryPage(page, kRoot); });
 }
 
 BENCHMARK(ExtractCategoryPage)->Unit(benchmark::kMicrosecond);

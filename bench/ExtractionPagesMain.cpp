@@ -17,7 +17,9 @@ nlohmann::json ToJson(const quenlix::ListingResult& result)
 {
     nlohmann::json rows = nlohmann::json::array();
     for (const quenlix::ListingRow& row : result.rows) {
-        rows.push_back({{"title", row.title}, {"date", row.date}, {"intro", row.intro},
+        rows.push_back({{"title", row.title},
+                        {"date", row.date},
+                        {"intro", row.intro},
                         {"link", row.link ? nlohmann::json(*row.link) : nlohmann::json()}});
     }
     return {{"pageCount", result.pageCount ? nlohmann::json(*result.pageCount) : nlohmann::json()}, {"rows", rows}};

@@ -39,9 +39,9 @@ const Case kCases[] = {
 // The category page, then long film notes up to size bytes: a page whose text is mostly Chinese, as the site's are.
 std::string LargePage(std::size_t size)
 {
-    const std::string notes = Utf8ToCp936(
-        "<p>◎简　介　一位年轻的船长带着他的船员穿越风暴，寻找传说中的岛屿。途中他们遇见了失落的城市、"
-        "古老的地图和一位神秘的老人。这是一部关于勇气、友情与家的电影。</p>\r\n");
+    const std::string notes =
+        Utf8ToCp936("<p>◎简　介　一位年轻的船长带着他的船员穿越风暴，寻找传说中的岛屿。途中他们遇见了失落的城市、"
+                    "古老的地图和一位神秘的老人。这是一部关于勇气、友情与家的电影。</p>\r\n");
     std::string page = Cp936CategoryPage();
     page.reserve(size);
     while (page.size() + notes.size() <= size) {

@@ -58,8 +58,8 @@ int ParseJobs(std::string_view text)
 }
 
 // The value of "--name VALUE" or "--name=VALUE"; nothing when arg is another option.
-std::optional<std::string> OptionValue(std::string_view arg, std::string_view name, int argc,
-                                       const char* const argv[], int& i)
+std::optional<std::string> OptionValue(std::string_view arg, std::string_view name, int argc, const char* const argv[],
+                                       int& i)
 {
     if (arg == name) {
         if (i + 1 >= argc) {

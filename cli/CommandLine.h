@@ -17,18 +17,18 @@ enum class Command { Help, Version, Page, List, Search, Links };
 
 struct CommandLine {
     Command command = Command::Help;
-    std::optional<std::string> siteRoot;  // --site; otherwise the settings file's root
-    std::optional<std::string> configFile;  // --config; otherwise the usual settings file
+    std::optional<std::string> siteRoot;     // --site; otherwise the settings file's root
+    std::optional<std::string> configFile;   // --config; otherwise the usual settings file
     bool send = false;                       // --send: hand every address to aria2
     std::optional<std::string> aria2Rpc;     // --aria2-rpc
     std::optional<std::string> aria2Secret;  // --aria2-secret
     bool json = false;
-    bool withLinks = false; // list, search: --links
-    int jobs = 4;           // detail pages fetched at once with --links
-    std::string url;        // page, links
-    int categoryIndex = 0;  // list
-    std::string page = "1"; // list
-    std::string keyword;    // search
+    bool withLinks = false;  // list, search: --links
+    int jobs = 4;            // detail pages fetched at once with --links
+    std::string url;         // page, links
+    int categoryIndex = 0;   // list
+    std::string page = "1";  // list
+    std::string keyword;     // search
 };
 
 // Options may stand anywhere among the command's words; "--" ends them. Throws UsageError.

@@ -72,7 +72,8 @@ std::string FormatListingJson(const ListingResult& listing, std::span<const RowA
         rows.push_back(std::move(object));
     }
     nlohmann::ordered_json object;
-    object["pageCount"] = listing.pageCount ? nlohmann::ordered_json(*listing.pageCount) : nlohmann::ordered_json(nullptr);
+    object["pageCount"] =
+        listing.pageCount ? nlohmann::ordered_json(*listing.pageCount) : nlohmann::ordered_json(nullptr);
     object["rows"] = std::move(rows);
     // Our decoders emit valid UTF-8; replacing keeps a broken byte from aborting the whole output anyway.
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

@@ -98,8 +98,8 @@ Output Run(const CommandLine& line, const Resolved& resolved)
                              resolved);
     }
     case Command::Search:
-        return FormatListing(
-            ExtractSearchPage(Fetch(SearchUrl(line.keyword, resolved.siteRoot)), resolved.siteRoot), line, resolved);
+        return FormatListing(ExtractSearchPage(Fetch(SearchUrl(line.keyword, resolved.siteRoot)), resolved.siteRoot),
+                             line, resolved);
     }
     return {};
 }

@@ -50,8 +50,7 @@ std::string DetailPath(const Film& film)
     const FilmList* list = FindListByKey(film.list);
     std::string folder = film.date;
     std::erase(folder, '-');
-    return std::string(list ? list->detailDir : "/html/film/misc/") + folder + "/" + std::to_string(film.id) +
-           ".html";
+    return std::string(list ? list->detailDir : "/html/film/misc/") + folder + "/" + std::to_string(film.id) + ".html";
 }
 
 namespace {

@@ -9,9 +9,9 @@
 namespace quenlix::demo {
 
 struct Film {
-    std::string list;         // key of the list the film is shown in (see FilmList)
-    int id = 0;               // file number of its detail page, unique in the catalogue
-    std::string date;         // YYYY-MM-DD
+    std::string list;  // key of the list the film is shown in (see FilmList)
+    int id = 0;        // file number of its detail page, unique in the catalogue
+    std::string date;  // YYYY-MM-DD
     std::string title;
     std::string description;
     bool titleBreak = false;  // the list page breaks the line before the title's "</a>"

@@ -12,8 +12,8 @@ namespace quenlix::demo {
 struct Reply {
     int status = 200;
     std::string contentType = "text/html; charset=gb2312";
-    std::string body;              // code page 936 bytes
-    bool gzipUnasked = false;      // send this one gzip-compressed whatever the request offered
+    std::string body;          // code page 936 bytes
+    bool gzipUnasked = false;  // send this one gzip-compressed whatever the request offered
 };
 
 // Query keys to values, percent-decoded to raw bytes (the search keyword stays in code page 936).

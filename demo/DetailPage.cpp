@@ -13,8 +13,7 @@ std::vector<std::string> FtpLinksOf(const Film& film, const std::string& ftpRoot
     std::vector<std::string> links;
     for (int i = 0; i < count; ++i) {
         const std::string root = ftpRoot.empty() ? std::string("ftp://") + kHosts[i] : ftpRoot;
-        links.push_back(root + "/" + std::to_string(film.id) + "/" + film.title + "." +
-                        kVariants[i] + ".mkv");
+        links.push_back(root + "/" + std::to_string(film.id) + "/" + film.title + "." + kVariants[i] + ".mkv");
     }
     return links;
 }

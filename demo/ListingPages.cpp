@@ -13,8 +13,8 @@ namespace {
 // The pager under a listing: its "共N页" is what the client reads as the page count.
 std::string Pager(int page, int pageCount, std::size_t total, const std::function<std::string(int)>& hrefOf)
 {
-    std::string pager = "<div class=\"pager\">共" + std::to_string(pageCount) + "页/" + std::to_string(total) +
-                        "条记录 ";
+    std::string pager =
+        "<div class=\"pager\">共" + std::to_string(pageCount) + "页/" + std::to_string(total) + "条记录 ";
     for (int n = 1; n <= pageCount; ++n) {
         if (n == page) {
             pager += "<b>" + std::to_string(n) + "</b> ";
@@ -62,14 +62,12 @@ std::string RenderListPage(const FilmList& list, std::span<const Film* const> fi
                            std::size_t total, bool quirks)
 {
     // The category anchor stands outside the client's film block, whose start is the detail page path.
-    const std::string categoryAnchor =
-        quirks ? "<a href=\"" + std::string(list.detailDir) + "index.html\" class=\"ulink\">[" + EscapeHtml(list.name) +
-                     "]</a>&nbsp;"
-               : std::string();
+    const std::string categoryAnchor = quirks ? "<a href=\"" + std::string(list.detailDir) +
+                                                    "index.html\" class=\"ulink\">[" + EscapeHtml(list.name) +
+                                                    "]</a>&nbsp;"
+                                              : std::string();
     PageMarkup html(std::string(list.name) + " - 第" + std::to_string(page) + "页 - Quenlix演示片库");
-    html.line("<div class=\"box\">")
-        .line("<h2>" + EscapeHtml(list.name) + "</h2>")
-        .line("<div class=\"films\">");
+    html.line("<div class=\"box\">").line("<h2>" + EscapeHtml(list.name) + "</h2>").line("<div class=\"films\">");
     for (const Film* film : films) {
         const std::string anchor =
             categoryAnchor + "<a href=\"" + DetailPath(*film) + "\" class=\"ulink\">" + EscapeHtml(film->title);
@@ -102,8 +100,8 @@ std::string RenderListPage(const FilmList& list, std::span<const Film* const> fi
     return html.finish();
 }
 
-std::string RenderSearchPage(std::string_view keyword, std::span<const Film* const> films, int page,
-                             int pageCount, std::size_t total)
+std::string RenderSearchPage(std::string_view keyword, std::span<const Film* const> films, int page, int pageCount,
+                             std::size_t total)
 {
     PageMarkup html("搜索结果 - Quenlix演示片库");
     html.line("<div class=\"box\">")

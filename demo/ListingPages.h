@@ -22,7 +22,7 @@ std::string RenderListPage(const FilmList& list, std::span<const Film* const> fi
                            std::size_t total, bool quirks);
 
 // One page of search results for the keyword (UTF-8), each title with the keyword marked in red.
-std::string RenderSearchPage(std::string_view keyword, std::span<const Film* const> films, int page,
-                             int pageCount, std::size_t total);
+std::string RenderSearchPage(std::string_view keyword, std::span<const Film* const> films, int page, int pageCount,
+                             std::size_t total);
 
 }  // namespace quenlix::demo

@@ -25,8 +25,7 @@ std::string CheckFtpRoot(std::string_view text)
     while (!root.empty() && root.back() == '/') {
         root.pop_back();
     }
-    if (!root.starts_with("ftp://") || root.size() == 6 ||
-        root.find_first_of(" \"<>'\\") != std::string::npos) {
+    if (!root.starts_with("ftp://") || root.size() == 6 || root.find_first_of(" \"<>'\\") != std::string::npos) {
         throw std::invalid_argument("--ftp-root needs an address such as ftp://127.0.0.1:2121, not \"" +
                                     std::string(text) + "\"");
     }

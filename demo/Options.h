@@ -6,11 +6,11 @@
 namespace quenlix::demo {
 
 struct Options {
-    int port = 8936;                       // 0 picks a free port
+    int port = 8936;  // 0 picks a free port
     std::string announcedVersion = "1.1.0.0";
-    bool quirks = false;                   // list pages with the real site's oddities
-    std::string logPath;                   // empty: no request log
-    std::string ftpRoot;                   // empty: the made-up download hosts
+    bool quirks = false;  // list pages with the real site's oddities
+    std::string logPath;  // empty: no request log
+    std::string ftpRoot;  // empty: the made-up download hosts
     bool help = false;
 };
 

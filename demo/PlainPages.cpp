@@ -8,12 +8,9 @@ namespace quenlix::demo {
 std::string RenderIndexPage()
 {
     PageMarkup html("Quenlix演示片库");
-    html.line("<h1>Quenlix演示片库</h1>")
-        .line("<p>这是随 Quenlix 一同发布的演示站点，片目均为虚构。</p>")
-        .line("<ul>");
+    html.line("<h1>Quenlix演示片库</h1>").line("<p>这是随 Quenlix 一同发布的演示站点，片目均为虚构。</p>").line("<ul>");
     for (const FilmList& list : FilmLists()) {
-        html.line("<li><a href=\"" + std::string(list.listPrefix) + "1.html\">" + std::string(list.name) +
-                  "</a></li>");
+        html.line("<li><a href=\"" + std::string(list.listPrefix) + "1.html\">" + std::string(list.name) + "</a></li>");
     }
     html.line("</ul>")
         .line("<form action=\"/plus/search.php\" method=\"get\" accept-charset=\"gb2312\">")
@@ -26,8 +23,7 @@ std::string RenderIndexPage()
 std::string RenderVersionPage(std::string_view version)
 {
     PageMarkup html("Quenlix 版本公告");
-    html.line("<p>当前发布版本：</p>")
-        .line("<p>Quenlix|" + EscapeHtml(version) + "|</p>");
+    html.line("<p>当前发布版本：</p>").line("<p>Quenlix|" + EscapeHtml(version) + "|</p>");
     return html.finish();
 }
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     }
 
     const DemoSite site(Catalogue::Parse(EmbeddedCatalogueText()), options.announcedVersion, options.quirks,
-                         options.ftpRoot);
+                        options.ftpRoot);
 
     // Stop signals are taken by one waiting thread, never by a handler, so the server is stopped from
     // ordinary code. Blocking them first makes every thread started later inherit the mask.
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         }
     });
 
-    const int port = options.port == 0 ? server.bind_to_any_port(kHost)
+    const int port = options.port == 0                          ? server.bind_to_any_port(kHost)
                      : server.bind_to_port(kHost, options.port) ? options.port
                                                                 : -1;
     if (port <= 0) {

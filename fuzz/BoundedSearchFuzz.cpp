@@ -43,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char* first;
         const char* final;
     };
-    for (const auto& [source, first, final] : {OneLine{"\"ulink\">.*?</a>", "\"ulink\">", "</a>"},
-                                              OneLine{"'>.*?</a", "'>", "</a"},
-                                              OneLine{"◎.*?<font color='#", "◎", "<font color='#"},
-                                              OneLine{"\"ftp://.*?\"", "\"ftp://", "\""}}) {
+    for (const auto& [source, first, final] :
+         {OneLine{"\"ulink\">.*?</a>", "\"ulink\">", "</a>"}, OneLine{"'>.*?</a", "'>", "</a"},
+          OneLine{"◎.*?<font color='#", "◎", "<font color='#"}, OneLine{"\"ftp://.*?\"", "\"ftp://", "\""}}) {
         const CompiledPattern& pattern = Compiled(source);
         std::vector<std::string_view> bounded;
         for (std::size_t from = 0;;) {

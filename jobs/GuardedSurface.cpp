@@ -31,13 +31,18 @@ void SurfaceGate::close()
 }
 
 GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate, std::stop_token stop)
-    : window_(window), gate_(gate), stop_(std::move(stop))
+    : window_(window),
+      gate_(gate),
+      stop_(std::move(stop))
 {
 }
 
 GuardedSurface::GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing,
                                std::stop_token stop)
-    : window_(window), gate_(gate), listing_(listing), stop_(std::move(stop))
+    : window_(window),
+      gate_(gate),
+      listing_(listing),
+      stop_(std::move(stop))
 {
 }
 
@@ -219,9 +224,9 @@ std::optional<Answer> GuardedSurface::waitForWindow(Ask&& ask)
 
 std::string GuardedSurface::categoryText()
 {
-    return waitForWindow<std::string>([](WindowSurface& w, std::function<void(std::string)> give) {
-               w.categoryTextThen(std::move(give));
-           }).value_or(std::string());
+    return waitForWindow<std::string>(
+               [](WindowSurface& w, std::function<void(std::string)> give) { w.categoryTextThen(std::move(give)); })
+        .value_or(std::string());
 }
 
 void GuardedSurface::messageBox(const std::string& caption, const std::string& text, MessageKind kind)

@@ -43,7 +43,8 @@ public:
     // A job no other job supersedes (copy links, version check, the probe); it loses its say once stop is requested.
     GuardedSurface(WindowSurface& window, SurfaceGate& gate, std::stop_token stop = {});
     // A list or search job of the given listing generation.
-    GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing, std::stop_token stop = {});
+    GuardedSurface(WindowSurface& window, SurfaceGate& gate, SurfaceGate::Generation listing,
+                   std::stop_token stop = {});
 
     // Each is dropped once the job has no say any more. The check and the call happen under the gate's lock,
     // so a stale job's call can never follow the first call of the job that superseded it.

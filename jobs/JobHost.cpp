@@ -85,24 +85,24 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         worker->listing = isListing;
         worker->holdsBrowsing = holdsBrowsing;
         try {
-            worker->thread = std::thread([self = shared_from_this(), worker, listing, name, holdsBrowsing,
-                                          job = std::move(job)] {
-                const std::stop_token stop = worker->stop.get_token();
-                JobContext context{listing ? GuardedSurface(self->window, self->gate, *listing, stop)
-                                           : GuardedSurface(self->window, self->gate, stop),
-                                   stop, self->settings};
-                try {
-                    job(context);
-                } catch (const std::exception& fault) {
-                    ReportFault(name, fault.what(), context.surface, holdsBrowsing);
-                } catch (...) {
-                    ReportFault(name, "unknown exception", context.surface, holdsBrowsing);
-                }
-                std::lock_guard lock(self->mutex);
-                worker->finished = true;
-                --self->running;
-                self->idle.notify_all();
-            });
+            worker->thread =
+                std::thread([self = shared_from_this(), worker, listing, name, holdsBrowsing, job = std::move(job)] {
+                    const std::stop_token stop = worker->stop.get_token();
+                    JobContext context{listing ? GuardedSurface(self->window, self->gate, *listing, stop)
+                                               : GuardedSurface(self->window, self->gate, stop),
+                                       stop, self->settings};
+                    try {
+                        job(context);
+                    } catch (const std::exception& fault) {
+                        ReportFault(name, fault.what(), context.surface, holdsBrowsing);
+                    } catch (...) {
+                        ReportFault(name, "unknown exception", context.surface, holdsBrowsing);
+                    }
+                    std::lock_guard lock(self->mutex);
+                    worker->finished = true;
+                    --self->running;
+                    self->idle.notify_all();
+                });
         } catch (const std::exception&) {
             workers.erase(worker);
             // Nothing may escape into the window's handlers; the user learns of it and can try again.
@@ -142,7 +142,8 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         if (NetworkOk.load() != VersionOk.load()) {
             return;
         }
-        start("ListJob", [record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
+        start(
+            "ListJob", [record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
     }
 
     bool cancelBrowsingJobs()
@@ -292,26 +293,30 @@ void JobHost::startList(Data record)
 
 void JobHost::startSearch(Data record)
 {
-    impl_->start("SearchJob", [record = std::move(record)](JobContext& job) { SearchJob(record, job); }, true);
+    impl_->start(
+        "SearchJob", [record = std::move(record)](JobContext& job) { SearchJob(record, job); }, true);
 }
 
 void JobHost::startCopyLinks(Data record)
 {
-    impl_->start("CopyLinksJob", [record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); },
-                 false);
+    impl_->start(
+        "CopyLinksJob", [record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); }, false);
 }
 
 void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
 {
-    impl_->start("CopyManyLinksJob",
-                 [pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
+    impl_->start(
+        "CopyManyLinksJob", [pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
 }
 
 void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2)
 {
-    impl_->start("SendToAria2Job", [pages = std::move(detailPages), aria2 = std::move(aria2)](
-                     JobContext& job) { SendToAria2Job(pages, aria2, job); },
-                 false);
+    impl_->start(
+        "SendToAria2Job",
+        [pages = std::move(detailPages), aria2 = std::move(aria2)](JobContext& job) {
+            SendToAria2Job(pages, aria2, job);
+        },
+        false);
 }
 
 void JobHost::startVersionCheck(Data record)

@@ -18,7 +18,7 @@ struct JobSettings {
     FetchLimits limits;
     std::chrono::milliseconds probeTimeout{3000};
 
-    static JobSettings Configured();  // the addresses fixed when the program was configured
+    static JobSettings Configured();                // the addresses fixed when the program was configured
     static JobSettings From(const Settings& from);  // the addresses of the settings; bounds as configured
     // Every address on one site (no trailing slash), as the demo site serves them all; bounds as configured.
     static JobSettings AtRoot(const std::string& root);

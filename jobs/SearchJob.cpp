@@ -28,7 +28,8 @@ void SearchJob(const Data& record, JobContext& job)
         ShowListing(listing, surface);
         surface.listingShown();
         surface.setBrowsingEnabled(true);
-        surface.status(std::string(status_text::kSearchDone) + (listing.rows.empty() ? status_text::kNoFilmsFound : ""));
+        surface.status(std::string(status_text::kSearchDone) +
+                       (listing.rows.empty() ? status_text::kNoFilmsFound : ""));
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {

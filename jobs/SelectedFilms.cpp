@@ -21,8 +21,7 @@ void RethrowFault(const std::exception_ptr& error)
 
 }  // namespace
 
-std::optional<std::vector<DetailLinks>> FetchSelectedFilms(const std::vector<std::string>& detailPages,
-                                                           JobContext& job)
+std::optional<std::vector<DetailLinks>> FetchSelectedFilms(const std::vector<std::string>& detailPages, JobContext& job)
 {
     job.surface.status(status_text::kCopyStarting);
     job.surface.setBrowsingEnabled(false);

@@ -20,8 +20,8 @@ class WindowSurface {
 public:
     virtual ~WindowSurface() = default;
 
-    virtual void status(const std::string& text) = 0;                // the status line
-    virtual std::string categoryText() = 0;                          // current text of the category box
+    virtual void status(const std::string& text) = 0;  // the status line
+    virtual std::string categoryText() = 0;            // current text of the category box
     virtual void clearRows() = 0;
     virtual void addRow(const std::string& title, const std::string& date, const std::string& intro) = 0;
     // addRow for a listing row, with the row's own detail page address (empty when it has none). A window that
@@ -32,13 +32,14 @@ public:
         (void)link;
         addRow(title, date, intro);
     }
-    virtual void setPageBound(int maximum) = 0;                      // the page spinner's maximum
-    virtual void setPageText(const std::string& text) = 0;           // raises the page change when it differs
-    virtual void setBrowsingEnabled(bool on) = 0;                    // category, search box and button, spinner, copy item
+    virtual void setPageBound(int maximum) = 0;             // the page spinner's maximum
+    virtual void setPageText(const std::string& text) = 0;  // raises the page change when it differs
+    virtual void setBrowsingEnabled(bool on) = 0;           // category, search box and button, spinner, copy item
     virtual void setPageBoxEnabled(bool on) = 0;
     virtual void setOfflinePanel(bool on) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
-    virtual void messageBox(const std::string& caption, const std::string& text, MessageKind kind) = 0;  // returns when closed
+    virtual void messageBox(const std::string& caption, const std::string& text,
+                            MessageKind kind) = 0;  // returns when closed
     virtual void openInBrowser(const std::string& address) = 0;
     virtual void startExitTimer() = 0;
     virtual void showCategory(int index) = 0;  // shows item index in the category box without starting a load

@@ -131,7 +131,9 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
     answer.stop = stop;
     CURL* handle = easy.get();
     bool set = true;
-    const auto option = [&](CURLoption name, auto value) { set = set && curl_easy_setopt(handle, name, value) == CURLE_OK; };
+    const auto option = [&](CURLoption name, auto value) {
+        set = set && curl_easy_setopt(handle, name, value) == CURLE_OK;
+    };
     option(CURLOPT_URL, endpoint.rpc.c_str());
     option(CURLOPT_PROTOCOLS_STR, "http,https");
     option(CURLOPT_FOLLOWLOCATION, 0L);
@@ -208,7 +210,7 @@ Aria2Error::Aria2Error(FailureKind kind, std::string place, std::string detail)
     : SiteError(kind, EnglishReason(kind, place, detail)),
       detail_(kind == FailureKind::Aria2Connect || kind == FailureKind::Aria2Timeout      ? std::move(place)
               : kind == FailureKind::Aria2HttpStatus || kind == FailureKind::Aria2Refused ? std::move(detail)
-                                                                                           : std::string())
+                                                                                          : std::string())
 {
 }
 

@@ -80,7 +80,9 @@ std::optional<std::string_view> FirstMatchOnOneLine(const CompiledPattern& patte
 // A block ends at the first end literal after its head, so a head can only lead to a block when it ends at or
 // before the last end literal's start: the head search stops there.
 LazyBlocks::LazyBlocks(const CompiledPattern& head, std::string_view text, std::string_view endLiteral)
-    : head_(head), text_(text), endLiteral_(endLiteral)
+    : head_(head),
+      text_(text),
+      endLiteral_(endLiteral)
 {
     if (endLiteral.empty()) {
         throw std::logic_error("a bounded search needs the literal its matches end with");

@@ -187,7 +187,8 @@ std::string ValidUtf8(std::string text)
     std::string_view rest(text);
     while (!rest.empty()) {
         Append(out, rest.substr(0, at));
-        if (at == rest.size()) break;
+        if (at == rest.size())
+            break;
         Append(out, kReplacementCharacter);
         rest.remove_prefix(at + 1);
         at = FirstInvalidUtf8(rest);

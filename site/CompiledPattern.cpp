@@ -69,8 +69,8 @@ CompiledPattern::CompiledPattern(const std::string& source)
                           &errorOffset, context.get());
     if (code_ == nullptr) {
         // Every pattern is a constant of the program: one that does not compile is a bug, not bad input.
-        throw std::logic_error("pattern \"" + source + "\" does not compile at offset " +
-                               std::to_string(errorOffset) + ": " + PatternErrorText(errorCode));
+        throw std::logic_error("pattern \"" + source + "\" does not compile at offset " + std::to_string(errorOffset) +
+                               ": " + PatternErrorText(errorCode));
     }
     // Without a JIT (a platform it does not support, or a library built without it) the interpreter does it all.
     jitCompiled_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;

@@ -7,10 +7,10 @@
 namespace quenlix {
 
 struct Data {
-    std::string Url;    // address to fetch, or the address prefix of a list page
-    std::string Page;   // page number as decimal text
-    std::string ZZ;     // an announcement pattern
-    std::string UpUrl;  // address of the update page
+    std::string Url;       // address to fetch, or the address prefix of a list page
+    std::string Page;      // page number as decimal text
+    std::string ZZ;        // an announcement pattern
+    std::string UpUrl;     // address of the update page
     std::int32_t Num = 0;  // row index in the film grid
 };
 

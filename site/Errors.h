@@ -31,7 +31,11 @@ public:
 class FetchError : public SiteError {
 public:
     FetchError(FailureKind kind, const std::string& message, int statusCode = 0, std::string statusText = {})
-        : SiteError(kind, message), statusCode_(statusCode), statusText_(std::move(statusText)) {}
+        : SiteError(kind, message),
+          statusCode_(statusCode),
+          statusText_(std::move(statusText))
+    {
+    }
     int statusCode() const { return statusCode_; }
     const std::string& statusText() const { return statusText_; }  // already cleaned and cut to size
 
@@ -65,8 +69,9 @@ public:
 // A gzip body that inflates past its size cap (a decompression bomb, or simply too big a page).
 class InflatedTooLarge : public DecompressionError {
 public:
-    explicit InflatedTooLarge(const std::string& message)
-        : DecompressionError(FailureKind::InflatedTooLarge, message) {}
+    explicit InflatedTooLarge(const std::string& message) : DecompressionError(FailureKind::InflatedTooLarge, message)
+    {
+    }
 };
 
 // Digits read from a page that do not fit a 32-bit signed integer.

@@ -38,7 +38,7 @@ enum class FailureKind {
     // Not failures of the page.
     OutOfMemory,  // an allocation failed
     // Stays last: the failure table test takes the kinds up to it as all of them.
-    Cancelled,    // work abandoned on request (a newer job, Esc, the program ending)
+    Cancelled,  // work abandoned on request (a newer job, Esc, the program ending)
 };
 
 }  // namespace quenlix

@@ -11,10 +11,10 @@ namespace quenlix {
 // Bounds that keep a dead or hostile server from hanging a job or exhausting memory.
 struct FetchLimits {
     std::chrono::milliseconds connectTimeout{10'000};
-    std::chrono::milliseconds idleTimeout{30'000};  // longest wait for the next received byte
+    std::chrono::milliseconds idleTimeout{30'000};     // longest wait for the next received byte
     std::chrono::milliseconds overallTimeout{60'000};  // the whole fetch, from the start of connecting
-    std::size_t maxBody = 32u << 20;                 // bytes received
-    std::size_t maxInflated = 64u << 20;             // bytes after inflating a gzip body
+    std::size_t maxBody = 32u << 20;                   // bytes received
+    std::size_t maxInflated = 64u << 20;               // bytes after inflating a gzip body
 };
 
 // Body bytes of a GET of url with the site's fixed request. Throws FetchError for a failed connection,

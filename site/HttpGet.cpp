@@ -46,8 +46,8 @@ void SetOption(CURL* easy, CURLoption option, Value value)
 {
     const CURLcode result = curl_easy_setopt(easy, option, value);
     if (result != CURLE_OK) {
-        throw FetchError(FailureKind::HttpClient,
-                         "the HTTP client refused option " + std::to_string(option) + ": " + curl_easy_strerror(result));
+        throw FetchError(FailureKind::HttpClient, "the HTTP client refused option " + std::to_string(option) + ": " +
+                                                      curl_easy_strerror(result));
     }
 }
 
@@ -76,7 +76,8 @@ Address ParseAddress(const std::string& url)
     }
     const std::string scheme = Lower(UrlPart(parsed.get(), CURLUPART_SCHEME));
     if (scheme != "http" && scheme != "https") {
-        throw FetchError(FailureKind::BadAddress, "unsupported address (only http and https): " + CleanOutsideText(url));
+        throw FetchError(FailureKind::BadAddress,
+                         "unsupported address (only http and https): " + CleanOutsideText(url));
     }
     Address address;
     address.host = UrlPart(parsed.get(), CURLUPART_HOST);
@@ -271,7 +272,8 @@ std::string ConnectTarget(const Address& address)
     }
     case CURLE_OPERATION_TIMEDOUT:  // only the connect time is bounded by curl itself
         throw FetchError(FailureKind::ConnectTimeout, "could not connect to " + ConnectTarget(address) +
-                                                           ": no answer within " + DescribeDuration(limits.connectTimeout));
+                                                          ": no answer within " +
+                                                          DescribeDuration(limits.connectTimeout));
     case CURLE_COULDNT_RESOLVE_HOST:
         throw FetchError(FailureKind::Resolve, "could not resolve host " + CleanOutsideText(address.host));
     case CURLE_FILESIZE_EXCEEDED:
@@ -360,7 +362,8 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         int running = 0;
         const CURLMcode performed = curl_multi_perform(multi.get(), &running);
         if (performed != CURLM_OK) {
-            throw FetchError(FailureKind::HttpClient, std::string("HTTP client failure: ") + curl_multi_strerror(performed));
+            throw FetchError(FailureKind::HttpClient,
+                             std::string("HTTP client failure: ") + curl_multi_strerror(performed));
         }
         if (running == 0) {
             break;
@@ -374,7 +377,8 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         }
         auto wait = std::min(kLongestPoll, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
         if (transfer.connected) {
-            const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
+            const auto idle =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
             if (idle >= limits.idleTimeout) {
                 throw FetchError(FailureKind::Idle, "no data received for " + DescribeDuration(limits.idleTimeout));
             }
@@ -383,7 +387,8 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
         const CURLMcode polled =
             curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, wait.count())), nullptr);
         if (polled != CURLM_OK) {
-            throw FetchError(FailureKind::HttpClient, std::string("HTTP client failure: ") + curl_multi_strerror(polled));
+            throw FetchError(FailureKind::HttpClient,
+                             std::string("HTTP client failure: ") + curl_multi_strerror(polled));
         }
     }
 

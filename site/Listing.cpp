@@ -132,7 +132,6 @@ private:
     static constexpr std::string_view kIntroOpen = "2\" style=\"padding-left:3px\">";
     static constexpr std::string_view kIntroClose = "<";
 
-
     // The site root, the block's path, the file number in decimal and ".html", built in one string.
     std::string Link(std::string_view path) const
     {

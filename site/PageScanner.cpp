@@ -106,8 +106,7 @@ bool HasAvx2()
 }
 
 __attribute__((target("avx2"))) std::optional<LineEnd> FieldEndAvx2(std::string_view text,
-                                                                       std::string_view finalLiteral,
-                                                                       std::size_t& offset)
+                                                                    std::string_view finalLiteral, std::size_t& offset)
 {
     const __m256i ten = _mm256_set1_epi8(0x0A);
     const __m256i three = _mm256_set1_epi8(3);
@@ -118,10 +117,12 @@ __attribute__((target("avx2"))) std::optional<LineEnd> FieldEndAvx2(std::string_
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + offset));
         const __m256i fromTen = _mm256_sub_epi8(bytes, ten);
         const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(fromTen, three), fromTen);  // 0A to 0D
-        const __m256i leads = _mm256_or_si256(_mm256_or_si256(controls, _mm256_cmpeq_epi8(bytes, final)),
-                                              _mm256_or_si256(_mm256_cmpeq_epi8(bytes, c2), _mm256_cmpeq_epi8(bytes, e2)));
+        const __m256i leads =
+            _mm256_or_si256(_mm256_or_si256(controls, _mm256_cmpeq_epi8(bytes, final)),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, c2), _mm256_cmpeq_epi8(bytes, e2)));
         for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(leads)); mask != 0; mask &= mask - 1) {
-            if (const auto end = FieldEndAt(text, finalLiteral, offset + static_cast<std::size_t>(__builtin_ctz(mask)))) {
+            if (const auto end =
+                    FieldEndAt(text, finalLiteral, offset + static_cast<std::size_t>(__builtin_ctz(mask)))) {
                 return end;
             }
         }
@@ -130,7 +131,7 @@ __attribute__((target("avx2"))) std::optional<LineEnd> FieldEndAvx2(std::string_
 }
 
 __attribute__((target("avx2"))) std::size_t FindAvx2(std::string_view text, std::string_view needle,
-                                                      std::size_t& offset)
+                                                     std::size_t& offset)
 {
     const std::size_t lastStart = text.size() - needle.size();
     const __m256i first = _mm256_set1_epi8(needle.front());
@@ -176,7 +177,8 @@ std::optional<LineEnd> FindFinalOnLine(std::string_view text, std::string_view f
         const __m128i leads = _mm_or_si128(_mm_or_si128(controls, _mm_cmpeq_epi8(bytes, final)),
                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, c2), _mm_cmpeq_epi8(bytes, e2)));
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(leads)); mask != 0; mask &= mask - 1) {
-            if (const auto end = FieldEndAt(text, finalLiteral, offset + static_cast<std::size_t>(__builtin_ctz(mask)))) {
+            if (const auto end =
+                    FieldEndAt(text, finalLiteral, offset + static_cast<std::size_t>(__builtin_ctz(mask)))) {
                 return end;
             }
         }
@@ -239,8 +241,8 @@ std::size_t Find(std::string_view text, std::string_view needle, std::size_t fro
     return npos;
 }
 
-std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral,
-                                  std::string_view finalLiteral, std::size_t from)
+std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral,
+                                  std::size_t from)
 {
     for (;;) {
         const std::size_t start = Find(text, firstLiteral, from);
@@ -365,7 +367,8 @@ std::optional<Block> BlockCutter::Next()
         return std::nullopt;
     }
     const std::string_view heads = page_.substr(0, headsEnd_);
-    for (std::size_t anchor = Find(heads, anchor_, offset_); anchor != npos; anchor = Find(heads, anchor_, anchor + 1)) {
+    for (std::size_t anchor = Find(heads, anchor_, offset_); anchor != npos;
+         anchor = Find(heads, anchor_, anchor + 1)) {
         if (auto block = BlockAt(anchor)) {
             offset_ = static_cast<std::size_t>(block->text.data() + block->text.size() - page_.data());
             return block;
@@ -416,7 +419,8 @@ std::optional<Block> BlockCutter::BlockAt(std::size_t anchor) const
     }
     const std::size_t headEnd = anchor + anchor_.size();
     const std::size_t end = Find(page_, endLiteral_, headEnd) + endLiteral_.size();
-    const std::size_t pathEnd = shape_ == BlockShape::Category ? *fileSlash + 1 : anchor + std::string_view(".html").size();
+    const std::size_t pathEnd =
+        shape_ == BlockShape::Category ? *fileSlash + 1 : anchor + std::string_view(".html").size();
     return Block{page_.substr(*start, end - *start), pathEnd - *start};
 }
 

@@ -32,8 +32,8 @@ struct Span {
 
 // The leftmost match at or after from of firstLiteral, then any characters but line breaks, then the first
 // finalLiteral after them, as "\"ulink\">.*?</a>" matches.
-std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral,
-                                  std::string_view finalLiteral, std::size_t from = 0);
+std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral,
+                                  std::size_t from = 0);
 
 // The digits of the first "共\d+页".
 std::optional<std::string_view> FindPageCountDigits(std::string_view text);
@@ -70,8 +70,8 @@ enum class BlockShape {
 
 // One film block of a page.
 struct Block {
-    std::string_view text;     // from its detail page path to its end literal, both included
-    std::size_t pathEnd = 0;   // end of its "/\w+/\w+/\w+/\d+/" (category) or "...\.html" (search) in text
+    std::string_view text;    // from its detail page path to its end literal, both included
+    std::size_t pathEnd = 0;  // end of its "/\w+/\w+/\w+/\d+/" (category) or "...\.html" (search) in text
 };
 
 // Cuts a page into its film blocks, front to back, each block once: the non-overlapping matches of the shape's
@@ -88,10 +88,10 @@ private:
 
     std::string_view page_;
     BlockShape shape_;
-    std::string_view anchor_;     // the fixed text every head ends with
+    std::string_view anchor_;  // the fixed text every head ends with
     std::string_view endLiteral_;
-    std::size_t headsEnd_ = 0;    // a head must end by here: where the last end literal starts
-    std::size_t offset_ = 0;      // blocks start at or after here
+    std::size_t headsEnd_ = 0;  // a head must end by here: where the last end literal starts
+    std::size_t offset_ = 0;    // blocks start at or after here
 };
 
 }  // namespace quenlix::scan

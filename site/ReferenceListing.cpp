@@ -73,8 +73,8 @@ std::optional<std::int32_t> ReadPageCount(const BlockReader& page)
 // Cuts the page into blocks, each a match of blockHead + "[\S\s]*?" + blockEnd, and emits one row per block, read
 // by readBlock.
 template <typename ReadBlock>
-ListingResult ExtractListing(const std::string& page, const CompiledPattern& blockHead,
-                             std::string_view blockEnd, const std::stop_token& stop, ReadBlock readBlock)
+ListingResult ExtractListing(const std::string& page, const CompiledPattern& blockHead, std::string_view blockEnd,
+                             const std::stop_token& stop, ReadBlock readBlock)
 {
     ListingResult result;
     BlockReader whole(page, stop);

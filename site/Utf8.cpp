@@ -7,9 +7,12 @@ namespace quenlix {
 
 std::size_t Utf8SequenceLength(unsigned char lead)
 {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2)
+        return 2;
     return 1;
 }
 
@@ -17,19 +20,27 @@ std::size_t WellFormedUtf8Length(std::string_view text)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
+    if (lead < 0x80)
+        return 1;
     const std::size_t length = Utf8SequenceLength(lead);
-    if (length == 1 || text.size() < length) return 0;
+    if (length == 1 || text.size() < length)
+        return 0;
     // The second byte's range is narrower after the leads that could start an invalid code point.
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
-    if (lead == 0xE0) low = 0xA0;        // overlong
-    else if (lead == 0xED) high = 0x9F;  // surrogates
-    else if (lead == 0xF0) low = 0x90;   // overlong
-    else if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    if (byte(1) < low || byte(1) > high) return 0;
+    if (lead == 0xE0)
+        low = 0xA0;  // overlong
+    else if (lead == 0xED)
+        high = 0x9F;  // surrogates
+    else if (lead == 0xF0)
+        low = 0x90;  // overlong
+    else if (lead == 0xF4)
+        high = 0x8F;  // above U+10FFFF
+    if (byte(1) < low || byte(1) > high)
+        return 0;
     for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
     }
     return length;
 }
@@ -63,7 +74,8 @@ std::size_t FirstInvalidUtf8(std::string_view text)
             continue;
         }
         const std::size_t length = WellFormedUtf8Length(text.substr(at));
-        if (length == 0) return at;
+        if (length == 0)
+            return at;
         at += length;
     }
     return size;

@@ -93,8 +93,7 @@ std::optional<FileVersion> FindStampNote(const std::vector<char>& area)
 
 // Reads a table of count headers at offset and searches each note area one names (offset and size) for the stamp.
 template <class Header, class NoteArea>
-std::optional<FileVersion> FindInNoteAreas(FileReader& file, std::uint64_t offset, std::size_t count,
-                                           NoteArea noteArea)
+std::optional<FileVersion> FindInNoteAreas(FileReader& file, std::uint64_t offset, std::size_t count, NoteArea noteArea)
 {
     std::vector<Header> headers(count);
     if (!file.read(offset, headers.data(), headers.size() * sizeof(Header))) {
@@ -152,8 +151,8 @@ std::string GetOwnVersion(const std::string& programPath)
     if (!version) {
         return std::string(kNoVersion);
     }
-    return std::to_string((*version)[0]) + "." + std::to_string((*version)[1]) + "." +
-           std::to_string((*version)[2]) + "." + std::to_string((*version)[3]);
+    return std::to_string((*version)[0]) + "." + std::to_string((*version)[1]) + "." + std::to_string((*version)[2]) +
+           "." + std::to_string((*version)[3]);
 }
 
 std::string GetOwnVersion()

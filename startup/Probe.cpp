@@ -135,8 +135,7 @@ private:
 
 bool ConnectBefore(const addrinfo& address, Clock::time_point deadline)
 {
-    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           address.ai_protocol));
+    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
     if (socket.fd() < 0) {
         return false;
     }

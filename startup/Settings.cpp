@@ -290,8 +290,8 @@ LoadedSettings LoadSettings(const std::string& path, bool required)
 
 void SaveSettings(const std::string& path, const Settings& settings)
 {
-    const std::string values[] = {settings.siteRoot,       settings.aria2Rpc,      settings.aria2Secret,
-                                  settings.probeUrl,       settings.versionPageUrl, settings.updatePageUrl,
+    const std::string values[] = {settings.siteRoot,    settings.aria2Rpc,       settings.aria2Secret,
+                                  settings.probeUrl,    settings.versionPageUrl, settings.updatePageUrl,
                                   settings.makerPageUrl};
     for (const std::string& value : values) {
         // A line break would start a line of its own; a " ;" would be read back as a comment.
@@ -307,9 +307,12 @@ void SaveSettings(const std::string& path, const Settings& settings)
     }
     if (!settings.versionPageUrl.empty() || !settings.updatePageUrl.empty() || !settings.makerPageUrl.empty()) {
         text += "\n[maker]\n";
-        if (!settings.versionPageUrl.empty()) text += "version_page = " + settings.versionPageUrl + "\n";
-        if (!settings.updatePageUrl.empty()) text += "update_page = " + settings.updatePageUrl + "\n";
-        if (!settings.makerPageUrl.empty()) text += "maker_page = " + settings.makerPageUrl + "\n";
+        if (!settings.versionPageUrl.empty())
+            text += "version_page = " + settings.versionPageUrl + "\n";
+        if (!settings.updatePageUrl.empty())
+            text += "update_page = " + settings.updatePageUrl + "\n";
+        if (!settings.makerPageUrl.empty())
+            text += "maker_page = " + settings.makerPageUrl + "\n";
     }
 
     const auto slash = path.rfind('/');

@@ -13,14 +13,14 @@ namespace quenlix {
 inline constexpr const char* kDefaultAria2Rpc = "http://127.0.0.1:6800/jsonrpc";
 
 struct Settings {
-    std::string siteRoot;        // "http://host[:port]", no path, no trailing slash
+    std::string siteRoot;  // "http://host[:port]", no path, no trailing slash
     // Empty: follows the site root (see the accessors below).
     std::string probeUrl;
     std::string versionPageUrl;
     std::string updatePageUrl;
     std::string makerPageUrl;
     std::string aria2Rpc = kDefaultAria2Rpc;
-    std::string aria2Secret;     // aria2's --rpc-secret; empty for none
+    std::string aria2Secret;  // aria2's --rpc-secret; empty for none
 
     // What the build fixed: its site root, and the other addresses only where the build set them.
     static Settings Compiled();
@@ -49,7 +49,7 @@ struct SettingsProblem {
 };
 
 struct LoadedSettings {
-    Settings settings;                       // Compiled() whenever problem is set
+    Settings settings;  // Compiled() whenever problem is set
     std::optional<SettingsProblem> problem;
 };
 

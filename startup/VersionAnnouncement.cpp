@@ -23,11 +23,9 @@ std::string OutdatedMessage(const std::string& publishedVersion, const std::stri
 {
     // The box's line breaks are "\n\r", not the usual CR LF.
     const std::string lineBreak = "\n\r";
-    return " " + lineBreak + "当前程序最新版本为：【" + publishedVersion + "】" +
-           lineBreak + lineBreak + "您的程序已过期,请马上更新！" +
-           lineBreak + lineBreak + "作者：" + kMakerName + "  " + "QQ:" + kMakerQq +
-           lineBreak + lineBreak + "E-Mail: " + kMakerEmail +
-           lineBreak + lineBreak + makerPageUrl;
+    return " " + lineBreak + "当前程序最新版本为：【" + publishedVersion + "】" + lineBreak + lineBreak +
+           "您的程序已过期,请马上更新！" + lineBreak + lineBreak + "作者：" + kMakerName + "  " + "QQ:" + kMakerQq +
+           lineBreak + lineBreak + "E-Mail: " + kMakerEmail + lineBreak + lineBreak + makerPageUrl;
 }
 
 }  // namespace quenlix

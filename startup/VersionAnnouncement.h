@@ -12,8 +12,7 @@ inline constexpr const char* kAnnouncementPattern = "Quenlix\\|\\d\\.\\d\\.\\d\\
 inline constexpr const char* kOutdatedCaption = "版本过期";
 
 // The version named by the first announcement matching pattern on the page, or none when there is none.
-std::optional<std::string> PublishedVersion(const std::string& page,
-                                            const std::string& pattern = kAnnouncementPattern);
+std::optional<std::string> PublishedVersion(const std::string& page, const std::string& pattern = kAnnouncementPattern);
 
 // Text of the outdated message box; its line breaks are LF followed by CR.
 std::string OutdatedMessage(const std::string& publishedVersion, const std::string& makerPageUrl);

@@ -9,13 +9,12 @@ struct VersionNote {
     std::uint32_t nameSize;
     std::uint32_t descSize;
     std::uint32_t type;
-    char name[8];                // "Quenlix" and its terminator, already a multiple of 4
+    char name[8];  // "Quenlix" and its terminator, already a multiple of 4
     std::uint32_t fileVersion[4];
     std::uint32_t productVersion[4];
 };
 
-[[gnu::section(".note.quenlix.version"), gnu::used, gnu::aligned(4)]]
-const VersionNote kVersionNote = {
+[[gnu::section(".note.quenlix.version"), gnu::used, gnu::aligned(4)]] const VersionNote kVersionNote = {
     8,
     32,
     1,

@@ -59,7 +59,7 @@ FilmGrid::FilmGrid(QWidget* parent) : QTableWidget(0, 3, parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);  // Ctrl+click, Shift+click, Shift+arrows
     setWordWrap(false);
     setTabKeyNavigation(false);  // Tab leaves the grid for the next control
-    setSortingEnabled(false);  // sorting is ours: the built-in one differs in direction handling
+    setSortingEnabled(false);    // sorting is ours: the built-in one differs in direction handling
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &FilmGrid::sortByHeader);
 }
 

@@ -20,8 +20,8 @@ public:
 
     // The selected row: the current row when it is selected, else the topmost selected one; -1 when none.
     int selectedRowIndex() const;
-    int selectedSlot() const;                  // link slot of the selected row, -1 when none
-    QString selectedLink() const;              // own detail page address of the selected row
+    int selectedSlot() const;                    // link slot of the selected row, -1 when none
+    QString selectedLink() const;                // own detail page address of the selected row
     QList<int> selectedRowsInGridOrder() const;  // every selected row's position, top to bottom
     int slotOfRow(int row) const;
     QString linkOfRow(int row) const;

@@ -19,8 +19,14 @@ namespace quenlix {
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 QLabel* PlainLabel(QWidget* parent, const char* name)
 {
@@ -34,7 +40,9 @@ QLabel* PlainLabel(QWidget* parent, const char* name)
 }  // namespace
 
 SettingsDialog::SettingsDialog(Settings current, std::string file, QWidget* parent)
-    : QDialog(parent), settings_(std::move(current)), file_(std::move(file))
+    : QDialog(parent),
+      settings_(std::move(current)),
+      file_(std::move(file))
 {
     setObjectName(Q("SettingsDialog"));
     setWindowTitle(Q("设置"));

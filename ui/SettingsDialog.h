@@ -30,8 +30,8 @@ public:
     QLineEdit* edtRpc;
     QLineEdit* edtSecret;  // shown as a password
     QPushButton* btnTest;
-    QLabel* lblTest;       // aria2's version, or why it could not be reached
-    QLabel* lblError;      // why 确定 did not save
+    QLabel* lblTest;   // aria2's version, or why it could not be reached
+    QLabel* lblError;  // why 确定 did not save
     QPushButton* btnOk;
     QPushButton* btnCancel;
 

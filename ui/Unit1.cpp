@@ -49,9 +49,18 @@ namespace quenlix {
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+QString Q(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // Tahoma where it is installed; otherwise a CJK sans, so the Chinese texts never show as boxes. Qt picks the
 // first one present when the font is first used, without listing every installed font first.
@@ -268,11 +277,22 @@ void TForm1::addDesktopConveniences()
 void TForm1::nameControlsForAccessibility()
 {
     const std::pair<QWidget*, const char*> names[] = {
-        {this, "Kelvaro电影下载"},   {NextGrid1, "影片列表"}, {Label2, "状态"},
-        {edtSerach, "搜索关键字"},   {btnSerach, "搜索"},     {cbb1, "影片分类"},
-        {Label1, "当前页"},          {Edit2, "页码"},         {UpDown1, "翻页"},
-        {GroupBox1, "没有网络"},     {Memo2, "没有网络的说明"}, {Button2, "退出"}, {Button3, "重试"},
-        {pm1, "影片菜单"},           {UpDown1->downButton(), "上一页"}, {UpDown1->upButton(), "下一页"},
+        {this, "Kelvaro电影下载"},
+        {NextGrid1, "影片列表"},
+        {Label2, "状态"},
+        {edtSerach, "搜索关键字"},
+        {btnSerach, "搜索"},
+        {cbb1, "影片分类"},
+        {Label1, "当前页"},
+        {Edit2, "页码"},
+        {UpDown1, "翻页"},
+        {GroupBox1, "没有网络"},
+        {Memo2, "没有网络的说明"},
+        {Button2, "退出"},
+        {Button3, "重试"},
+        {pm1, "影片菜单"},
+        {UpDown1->downButton(), "上一页"},
+        {UpDown1->upButton(), "下一页"},
     };
     for (const auto& [control, name] : names) {
         control->setAccessibleName(Q(name));
@@ -538,8 +558,8 @@ bool TForm1::refusedWhileLocked()
     if (NetworkOk.load() == VersionOk.load()) {
         return false;
     }
-    showStatus(Q(categoryLock_ == CategoryLock::Checking ? status_text::kVersionChecking
-                                                          : status_text::kCategoriesLocked));
+    showStatus(
+        Q(categoryLock_ == CategoryLock::Checking ? status_text::kVersionChecking : status_text::kCategoriesLocked));
     return true;
 }
 
@@ -688,8 +708,7 @@ void TForm1::addRow(const std::string& title, const std::string& date, const std
 void TForm1::addRowWithLink(const std::string& title, const std::string& date, const std::string& intro,
                             const std::string& link)
 {
-    onWindowThread(
-        [this, title, date, intro, link] { NextGrid1->addRow(Q(title), Q(date), Q(intro), Q(link)); });
+    onWindowThread([this, title, date, intro, link] { NextGrid1->addRow(Q(title), Q(date), Q(intro), Q(link)); });
 }
 
 void TForm1::setPageBound(int maximum)
@@ -777,9 +796,9 @@ void TForm1::coverBrowsingControls(bool covered)
         if (!coveredFocus_.isEmpty()) {
             return;
         }
-        for (QWidget* control : {static_cast<QWidget*>(NextGrid1), static_cast<QWidget*>(Edit2),
-                                 static_cast<QWidget*>(cbb1), static_cast<QWidget*>(edtSerach),
-                                 static_cast<QWidget*>(btnSerach), static_cast<QWidget*>(UpDown1)}) {
+        for (QWidget* control :
+             {static_cast<QWidget*>(NextGrid1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(cbb1),
+              static_cast<QWidget*>(edtSerach), static_cast<QWidget*>(btnSerach), static_cast<QWidget*>(UpDown1)}) {
             QList<QWidget*> widgets = control->findChildren<QWidget*>();
             widgets.prepend(control);
             for (QWidget* widget : widgets) {
@@ -811,8 +830,7 @@ void TForm1::setClipboardText(const std::string& text)
     onWindowThread([text] { QGuiApplication::clipboard()->setText(Q(text)); });
 }
 
-void TForm1::showMessageBox(const QString& caption, const QString& text, MessageKind kind,
-                            std::function<void()> closed)
+void TForm1::showMessageBox(const QString& caption, const QString& text, MessageKind kind, std::function<void()> closed)
 {
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -846,9 +864,8 @@ void TForm1::messageBox(const std::string& caption, const std::string& text, Mes
 void TForm1::messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
                             std::function<void()> closed)
 {
-    onWindowThread([this, caption, text, kind, closed = std::move(closed)] {
-        showMessageBox(Q(caption), Q(text), kind, closed);
-    });
+    onWindowThread(
+        [this, caption, text, kind, closed = std::move(closed)] { showMessageBox(Q(caption), Q(text), kind, closed); });
 }
 
 void TForm1::openInBrowser(const std::string& address)
@@ -874,7 +891,7 @@ void TForm1::setCategoryLock(CategoryLock lock)
 {
     onWindowThread([this, lock] {
         categoryLock_ = lock;
-        cbb1->setToolTip(lock == CategoryLock::Open      ? QString()
+        cbb1->setToolTip(lock == CategoryLock::Open       ? QString()
                          : lock == CategoryLock::Checking ? Q(status_text::kVersionChecking)
                                                           : Q(status_text::kCategoriesLocked));
     });

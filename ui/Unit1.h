@@ -133,8 +133,7 @@ private:
     // Runs fn on the window thread: at once when already there, else queued in call order.
     void onWindowThread(std::function<void()> fn);
     bool onWindowThreadNow() const;
-    void showMessageBox(const QString& caption, const QString& text, MessageKind kind,
-                        std::function<void()> closed);
+    void showMessageBox(const QString& caption, const QString& text, MessageKind kind, std::function<void()> closed);
     void coverBrowsingControls(bool covered);
     void fillOfflineNotice();  // Memo2's font and text, once
     void showStatus(const QString& text);
@@ -176,7 +175,7 @@ private:
         Qt::FocusPolicy policy;
     };
     QList<CoveredFocus> coveredFocus_;  // focus policies of the controls under the no-network panel
-    JobHost host_;  // last: it stops its jobs before the members they write to go
+    JobHost host_;                      // last: it stops its jobs before the members they write to go
 };
 
 }  // namespace quenlix

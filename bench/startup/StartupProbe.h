@@ -53,7 +53,8 @@ public:
     {
         if (watched == &window_ && event->type() == QEvent::Paint && paintedNs_ == 0) {
             paintedNs_ = -1;
-            QMetaObject::invokeMethod(this, [this] { markPainted(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { markPainted(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -68,7 +69,8 @@ private:
     void waitUntilReady()
     {
         if (!ready_()) {
-            QMetaObject::invokeMethod(this, [this] { waitUntilReady(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { waitUntilReady(); }, Qt::QueuedConnection);
             return;
         }
         QCoreApplication::processEvents();  // the repaint the last update asked for

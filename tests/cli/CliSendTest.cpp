@@ -99,9 +99,9 @@ TEST_F(CliSend, ListWithLinksSendsEveryFilmsAddressesAndJsonGivesTheirGids)
         files.insert(files.end(), film.begin(), film.end());
     }
 
-    const ProgramRun run = cli({"--config", file.string(), "--site", site_.root(), "--json", "--links", "--send",
-                                "search", "深海旅人"},
-                               {std::string("QUENLIX_ARIA2_SECRET=") + kSecret});
+    const ProgramRun run =
+        cli({"--config", file.string(), "--site", site_.root(), "--json", "--links", "--send", "search", "深海旅人"},
+            {std::string("QUENLIX_ARIA2_SECRET=") + kSecret});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json rows = nlohmann::json::parse(run.out)["rows"];
     ASSERT_GE(rows.size(), 1u);
@@ -118,7 +118,8 @@ TEST_F(CliSend, ListWithLinksSendsEveryFilmsAddressesAndJsonGivesTheirGids)
     // The secret from the file too; the environment's empty QUENLIX_ARIA2_SECRET leaves it in place.
     const auto withSecret = config_.path() / "with-secret.conf";
     std::ofstream(withSecret) << "[aria2]\nrpc = " << aria2_.rpc() << "\nsecret = " << kSecret << "\n";
-    const ProgramRun plain = cli({"--config", withSecret.string(), "--site", site_.root(), "--links", "--send", "list", "0"});
+    const ProgramRun plain =
+        cli({"--config", withSecret.string(), "--site", site_.root(), "--links", "--send", "list", "0"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_TRUE(std::regex_search(plain.out, std::regex("\n  [0-9a-f]{16}\tftp://127\\.0\\.0\\.1:[0-9]+/31004/")))
         << plain.out;
@@ -146,8 +147,8 @@ TEST_F(CliSend, AWrongSecretOrNoAria2FailsWithOneLineAndNeverShowsTheSecret)
         Aria2Daemon stopped("");
         gone = stopped.rpc();
     }
-    const ProgramRun nobody =
-        cli({"--send", "--aria2-rpc", gone, "links", site_.root() + kFirstFilm}, {std::string("QUENLIX_ARIA2_SECRET=") + kSecret});
+    const ProgramRun nobody = cli({"--send", "--aria2-rpc", gone, "links", site_.root() + kFirstFilm},
+                                  {std::string("QUENLIX_ARIA2_SECRET=") + kSecret});
     EXPECT_EQ(nobody.exitCode, 1);
     EXPECT_THAT(nobody.err, HasSubstr("cannot connect to aria2 at 127.0.0.1:"));
     EXPECT_THAT(nobody.out + nobody.err, Not(HasSubstr(kSecret)));

@@ -84,8 +84,7 @@ CliRun RunCli(const std::vector<std::string>& args, ErrTo errTo = ErrTo::File)
         }
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ptsname(master), O_RDWR | O_NOCTTY, 0);
     } else {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
 
     std::vector<char*> argv;
@@ -141,7 +140,8 @@ TEST(CliTest, ListAsJsonWithOptionsOnBothSides)
     const auto& first = json["rows"][0];
     EXPECT_EQ(first["title"], "2024年剧情《青山夜雨》HD国语中字");
     EXPECT_EQ(first["date"], "2024-03-18");
-    EXPECT_EQ(first["intro"], "◎译　　名　Night Rain on Green Hills ◎年　　代　2024 ◎产　　地　中国大陆 ◎类　　别　剧情");
+    EXPECT_EQ(first["intro"],
+              "◎译　　名　Night Rain on Green Hills ◎年　　代　2024 ◎产　　地　中国大陆 ◎类　　别　剧情");
     EXPECT_EQ(first["link"], site.root() + "/html/gndy/dyzz/20240318/64390.html");
     EXPECT_EQ(json["rows"][24]["link"], site.root() + "/html/gndy/dyzz/20240223/64298.html");
 }
@@ -152,14 +152,17 @@ TEST(CliTest, ListPlainLinesAndTheDefaultPage)
     site.on("/html/game/list_19_1.html", ScriptedResponse::Ok(FixtureFile("category-page.html")));
     // Category -1 is the same list as 0; this page names no page count.
     site.on("/html/gndy/dyzz/list_23_2.html",
-            ScriptedResponse::Ok(Utf8ToCp936("<a href=\"/html/gndy/dyzz/20240105/7.html\" class=\"ulink\">片名</a></table>")));
+            ScriptedResponse::Ok(
+                Utf8ToCp936("<a href=\"/html/gndy/dyzz/20240105/7.html\" class=\"ulink\">片名</a></table>")));
 
     const CliRun game = RunCli({"list", "9", "--site", site.root()});
     ASSERT_EQ(game.exitCode, 0) << game.err;
-    EXPECT_THAT(game.out, StartsWith("pages: 7\n"
-                                     "2024年剧情《青山夜雨》HD国语中字\t2024-03-18\t"
-                                     "◎译　　名　Night Rain on Green Hills ◎年　　代　2024 ◎产　　地　中国大陆 ◎类　　别　剧情\t" +
-                                     site.root() + "/html/gndy/dyzz/20240318/64390.html\n"));
+    EXPECT_THAT(
+        game.out,
+        StartsWith("pages: 7\n"
+                   "2024年剧情《青山夜雨》HD国语中字\t2024-03-18\t"
+                   "◎译　　名　Night Rain on Green Hills ◎年　　代　2024 ◎产　　地　中国大陆 ◎类　　别　剧情\t" +
+                   site.root() + "/html/gndy/dyzz/20240318/64390.html\n"));
     EXPECT_EQ(LineCount(game.out), 26u);
 
     const CliRun unselected = RunCli({"--site=" + site.root() + "/", "list", "-1", "2"});
@@ -195,10 +198,9 @@ TEST(CliTest, LinksAndPage)
 
     const CliRun links = RunCli({"links", site.url("/html/gndy/dyzz/20240317/64388.html")});
     ASSERT_EQ(links.exitCode, 0) << links.err;
-    EXPECT_EQ(links.out,
-              "ftp://files.quenlix-demo.test:2121/海港往事.BD.1080p.粤语中字.mkv\n"
-              "ftp://files.quenlix-demo.test:2121/海港往事.BD.720p.粤语中字.mkv\n"
-              "ftp://files.quenlix-demo.test:2121/海港往事.BD.1080p.粤语中字.mkv\n");
+    EXPECT_EQ(links.out, "ftp://files.quenlix-demo.test:2121/海港往事.BD.1080p.粤语中字.mkv\n"
+                         "ftp://files.quenlix-demo.test:2121/海港往事.BD.720p.粤语中字.mkv\n"
+                         "ftp://files.quenlix-demo.test:2121/海港往事.BD.1080p.粤语中字.mkv\n");
 
     const CliRun page = RunCli({"page", site.url("/html/gndy/dyzz/20240317/64388.html")});
     ASSERT_EQ(page.exitCode, 0) << page.err;
@@ -215,9 +217,10 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
     site.on("/hostile.html", ScriptedResponse::Raw("HTTP/1.1 502 \x1b]0;owned\x07" + std::string(60 * 1024, 'R') +
                                                    "\r\nContent-Length: 0\r\n\r\n"));
     site.on("/html/gndy/china/list_4_1.html",
-            SitePage("<a href=\"/html/gndy/dyzz/20240105/" + std::string(40'000, '9') + ".html\" class=\"ulink\">片名</a></table>"));
-    site.on("/big-header.html", ScriptedResponse::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'h') +
-                                                      "\r\n\r\n"));
+            SitePage("<a href=\"/html/gndy/dyzz/20240105/" + std::string(40'000, '9') +
+                     ".html\" class=\"ulink\">片名</a></table>"));
+    site.on("/big-header.html",
+            ScriptedResponse::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'h') + "\r\n\r\n"));
     // A port nobody listens on any more.
     const std::string goneRoot = [] {
         FixtureServer gone;
@@ -236,7 +239,8 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
         {{"page", site.url("/hostile.html")}, "502 ?]0;owned?RRRR"},
         {{"page", site.url("/big-header.html")}, "response header too large"},
         // A 40,000-digit file number: the message carries 200 of the page's digits.
-        {{"--site", site.root(), "list", "1"}, "file number does not fit a 32-bit integer: " + std::string(200, '9') + "…"},
+        {{"--site", site.root(), "list", "1"},
+         "file number does not fit a 32-bit integer: " + std::string(200, '9') + "…"},
     };
     for (const auto& c : cases) {
         const CliRun run = RunCli(c.args);
@@ -291,8 +295,8 @@ TEST(CliTest, HelpDescribesEveryCommand)
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* word : {"list INDEX [PAGE]", "search KEYWORD", "links URL", "page URL", "--site ROOT", "--json",
-                                 "--links", "--jobs N", "--version", "\"addresses\""}) {
+        for (const char* word : {"list INDEX [PAGE]", "search KEYWORD", "links URL", "page URL", "--site ROOT",
+                                 "--json", "--links", "--jobs N", "--version", "\"addresses\""}) {
             EXPECT_THAT(run.out, HasSubstr(word));
         }
     }
@@ -347,9 +351,13 @@ TEST(CliTest, LinksGiveEveryRowItsAddressesOrItsErrorAndThenExitOne)
     const CliRun plain = RunCli({"--site", site.server.root(), "--links", "list", "0"});
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_THAT(plain.out, StartsWith("pages: 1\n"
-                                      "甲片\t2024-01-01\t甲的简介\t" + site.server.url(DetailPath(site.films[0])) + "\n"
+                                      "甲片\t2024-01-01\t甲的简介\t" +
+                                      site.server.url(DetailPath(site.films[0])) +
+                                      "\n"
                                       "  ftp://h/2.mkv\n  ftp://h/1 甲.mkv\n  ftp://h/2.mkv\n"
-                                      "乙片\t2024-01-02\t乙的简介\t" + site.server.url(DetailPath(site.films[1])) + "\n"
+                                      "乙片\t2024-01-02\t乙的简介\t" +
+                                      site.server.url(DetailPath(site.films[1])) +
+                                      "\n"
                                       "error: 404 Not Found\n"
                                       "丙片\t"));
     EXPECT_EQ(LineCount(plain.out), 9u) << plain.out;
@@ -386,7 +394,8 @@ TEST(CliTest, PlainOutputNeverCarriesTheSitesControlCharacters)
     expectClean(list, "list --links");
     EXPECT_THAT(list.out, HasSubstr("\n  ftp://h.example/%1B]0;PWNED%07%1B[31m red.mkv\n"));
     EXPECT_THAT(list.out, HasSubstr("\n  ftp://h/a%09ftp://evil.example/b.mkv\n"));
-    EXPECT_THAT(list.out, HasSubstr("\ndir=/tmp \uFFFD]0;PWNED\uFFFD\uFFFD[2J\t2024-01-01\t\uFFFD[31mred intro\uFFFD\uFFFD\t"));
+    EXPECT_THAT(list.out,
+                HasSubstr("\ndir=/tmp \uFFFD]0;PWNED\uFFFD\uFFFD[2J\t2024-01-01\t\uFFFD[31mred intro\uFFFD\uFFFD\t"));
     expectClean(RunCli({"--site", site.root(), "list", "0"}), "list");
     expectClean(RunCli({"--site", site.root(), "search", "长", "--links"}), "search --links");
     const CliRun links = RunCli({"links", site.url(DetailPath(films[0]))});

@@ -35,7 +35,8 @@ TEST(PlainField, ControlsBecomeReplacementCharactersAndTabsSpaces)
         {"leading tab and ideographic space", "\t\u3000\u00a0片名 续", " \u3000\u00a0片名 续", "片名 续"},
         {"only spaces", " \t ", "   ", "-"},
         {"empty", "", "", "-"},
-        {"markup and Chinese stay", "<b>长津湖</b> &amp; 1080p", "<b>长津湖</b> &amp; 1080p", "<b>长津湖</b> &amp; 1080p"},
+        {"markup and Chinese stay", "<b>长津湖</b> &amp; 1080p", "<b>长津湖</b> &amp; 1080p",
+         "<b>长津湖</b> &amp; 1080p"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +71,8 @@ TEST(ListingOutput, HostileRowsKeepTheLinesShape)
                          r + "]0;PWNED" + r + "\t" + r + "[2J\tline" + r + "break" + r + r + "here\t\n" +
                          "error: the listing gives no detail page address\n"
                          "-\t\t\thttp://s/3.html\n"
-                         "error: 404 " + r + "[31mgone" + r + "for good\n");
+                         "error: 404 " +
+                         r + "[31mgone" + r + "for good\n");
     for (const char c : plain) {
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') << static_cast<int>(c);
     }

@@ -365,9 +365,9 @@ TEST(DemoSite, LogsEveryRequestAsSentOneLineEach)
     }
     std::filesystem::remove(logPath);
     // The keyword stays as the client encoded it (GBK, percent-escaped), so a reader can tell what was sent.
-    EXPECT_EQ(lines, (std::vector<std::string>{"GET /version.html 200",
-                                               "GET /plus/search.php?kwtype=0&keyword=%D0%C7 200",
-                                               "GET /html/nowhere.html 404"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"GET /version.html 200", "GET /plus/search.php?kwtype=0&keyword=%D0%C7 200",
+                                        "GET /html/nowhere.html 404"}));
 }
 
 TEST(DemoSite, RefusesBadArgumentsAndATakenPort)
@@ -378,8 +378,10 @@ TEST(DemoSite, RefusesBadArgumentsAndATakenPort)
     EXPECT_EQ(takenStatus, 1);
     EXPECT_NE(takenMessage.find("cannot listen"), std::string::npos) << takenMessage;
 
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--port", "http"}, {"--port", "70000"},
-                                                                  {"--port"}, {"--colour"},
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--port", "http"},
+                                                                  {"--port", "70000"},
+                                                                  {"--port"},
+                                                                  {"--colour"},
                                                                   {"--log", "/nonexistent/folder/site.log"}}) {
         EXPECT_EQ(DemoSiteProcess::RunToEnd(args).first, 2) << args.back();
     }

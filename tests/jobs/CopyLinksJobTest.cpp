@@ -77,9 +77,9 @@ TEST_F(CopyLinksJobTest, RowPastTheTableCopiesFromItsOwnLink)
     RowLinks.set(24, server_.url("/slot24.html"));
     server_.on("/row25.html", SitePage(DetailPage({"ftp://dl.example/25.mkv"})));
     RunCopy(25, server_.url("/row25.html"));
-    EXPECT_THAT(surface_.calls(), ElementsAre("status 开始分析下载地址......", "browsing off",
-                                              "clipboard ftp://dl.example/25.mkv\r\n", "status 下载地址复制成功!",
-                                              "browsing on"));
+    EXPECT_THAT(surface_.calls(),
+                ElementsAre("status 开始分析下载地址......", "browsing off", "clipboard ftp://dl.example/25.mkv\r\n",
+                            "status 下载地址复制成功!", "browsing on"));
     ASSERT_EQ(server_.requests().size(), 1u);
     EXPECT_THAT(server_.lastRequest(), StartsWith("GET /row25.html HTTP/1.1\r\n"));
 }

@@ -26,13 +26,14 @@ TEST_F(CopyManyLinksJobTest, JoinsInGivenOrderAndCountsFailures)
     server_.on("/none.html", SitePage("<html>没有地址</html>"));
     // "/missing.html" is unscripted: 404.
 
-    host_.startCopyManyLinks({server_.url("/2.html"), server_.url("/missing.html"), server_.url("/1.html"),
-                              server_.url("/none.html"), ""});
+    host_.startCopyManyLinks(
+        {server_.url("/2.html"), server_.url("/missing.html"), server_.url("/1.html"), server_.url("/none.html"), ""});
     host_.waitIdle();
-    EXPECT_THAT(surface_.calls(),
-                ElementsAre("status 开始分析下载地址......", "browsing off",
-                            "clipboard ftp://dl.example/2a.mkv\r\nftp://dl.example/2b.mkv\r\nftp://dl.example/1.mkv\r\n",
-                            "status 已复制 2 部影片的下载地址，3 部失败", "browsing on"));
+    EXPECT_THAT(
+        surface_.calls(),
+        ElementsAre("status 开始分析下载地址......", "browsing off",
+                    "clipboard ftp://dl.example/2a.mkv\r\nftp://dl.example/2b.mkv\r\nftp://dl.example/1.mkv\r\n",
+                    "status 已复制 2 部影片的下载地址，3 部失败", "browsing on"));
 
     host_.startCopyManyLinks({server_.url("/1.html"), server_.url("/2.html")});
     host_.waitIdle();
@@ -46,7 +47,8 @@ TEST_F(CopyManyLinksJobTest, ControlCharactersInAnAddressArePercentEncoded)
     server_.on("/2.html", SitePage(DetailPage({"ftp://h/y\t.mkv"})));
     host_.startCopyManyLinks({server_.url("/1.html"), server_.url("/2.html")});
     host_.waitIdle();
-    EXPECT_THAT(surface_.callsStartingWith("clipboard"), ElementsAre("clipboard ftp://h/%08%08%08x.mkv\r\nftp://h/y%09.mkv\r\n"));
+    EXPECT_THAT(surface_.callsStartingWith("clipboard"),
+                ElementsAre("clipboard ftp://h/%08%08%08x.mkv\r\nftp://h/y%09.mkv\r\n"));
 }
 
 TEST_F(CopyManyLinksJobTest, NothingFoundLeavesTheClipboardAlone)

@@ -85,11 +85,14 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
         std::vector<std::string> newerCalls;
     };
     const std::vector<Case> cases = {
-        {"list page 2", ListRecord("2"), false,
-         {"status 正在获取【国内电影】分类内容,请稍等......", "clearRows", "browsing off", "pageText 2",
-          "pageBound 3", AddRowCall(newer[0]), AddRowCall(newer[1]), "browsing on",
-          "status 【国内电影】分类内容获取成功！"}},
-        {"search", SearchRecord(), true,
+        {"list page 2",
+         ListRecord("2"),
+         false,
+         {"status 正在获取【国内电影】分类内容,请稍等......", "clearRows", "browsing off", "pageText 2", "pageBound 3",
+          AddRowCall(newer[0]), AddRowCall(newer[1]), "browsing on", "status 【国内电影】分类内容获取成功！"}},
+        {"search",
+         SearchRecord(),
+         true,
          {"status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off", "pageBound 3",
           "addRow 新0|2024-01-01|◎简介新", "addRow 新1|2024-01-02|◎简介新", "browsing on",
           "status 【搜索页】内容获取成功！"}},
@@ -203,7 +206,7 @@ public:
     }
 
 private:
-    void record(const std::string& call) { status(call); }  // in order with the other calls
+    void record(const std::string& call) { status(call); }           // in order with the other calls
     std::vector<std::function<void(std::string)>> categoryAnswers_;  // touched by one job at a time
     std::vector<std::function<void()>> boxesClosed_;
 };

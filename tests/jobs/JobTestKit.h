@@ -20,8 +20,8 @@ inline std::vector<Film> Films(int count, const std::string& prefix, int firstFi
 {
     std::vector<Film> films;
     for (int i = 0; i < count; ++i) {
-        films.push_back({prefix + std::to_string(i), "2024-01-0" + std::to_string(i % 9 + 1), "简介" + prefix,
-                         firstFile + i});
+        films.push_back(
+            {prefix + std::to_string(i), "2024-01-0" + std::to_string(i % 9 + 1), "简介" + prefix, firstFile + i});
     }
     return films;
 }

@@ -32,10 +32,10 @@ TEST_F(ListJobTest, LoadsThePageIntoGridLinksAndPageBound)
 
     RunList("2");
 
-    EXPECT_THAT(surface_.calls(), ElementsAre("status 正在获取【国内电影】分类内容,请稍等......", "clearRows",
-                                              "browsing off", "pageText 2", "pageBound 57", AddRowCall(films[0]),
-                                              AddRowCall(films[1]), "browsing on",
-                                              "status 【国内电影】分类内容获取成功！"));
+    EXPECT_THAT(surface_.calls(),
+                ElementsAre("status 正在获取【国内电影】分类内容,请稍等......", "clearRows", "browsing off",
+                            "pageText 2", "pageBound 57", AddRowCall(films[0]), AddRowCall(films[1]), "browsing on",
+                            "status 【国内电影】分类内容获取成功！"));
     EXPECT_EQ(RowLinks.at(0), server_.root() + "/html/gndy/china/20240305/7.html");
     EXPECT_EQ(RowLinks.at(1), server_.root() + "/html/gndy/dyzz/20240101/12.html");
     EXPECT_THAT(server_.lastRequest(), StartsWith("GET /html/gndy/china/list_4_2.html HTTP/1.1\r\n"));
@@ -78,9 +78,9 @@ TEST_F(ListJobTest, EmptyPageReenablesBrowsingAndSaysSo)
 {
     server_.on("/html/gndy/china/list_4_1.html", ScriptedResponse::Ok(""));
     RunList("1");
-    EXPECT_THAT(surface_.calls(), ElementsAre("status 正在获取【国内电影】分类内容,请稍等......", "clearRows",
-                                              "browsing off", "pageText 1", "browsing on",
-                                              "status 【国内电影】分类内容为空"));
+    EXPECT_THAT(surface_.calls(),
+                ElementsAre("status 正在获取【国内电影】分类内容,请稍等......", "clearRows", "browsing off",
+                            "pageText 1", "browsing on", "status 【国内电影】分类内容为空"));
 }
 
 // Every failure ends the job with the controls usable again and the reason in the status line.

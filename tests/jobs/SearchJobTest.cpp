@@ -38,9 +38,9 @@ TEST_F(SearchJobTest, WorksBeforeApprovalAndFillsGridAndLinks)
     RunSearch("流浪");
 
     EXPECT_THAT(surface_.calls(),
-                ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off",
-                            "pageBound 2", "addRow 流浪地球|2023-01-22|◎科幻巨制", "addRow 流浪猫|2022-05-01|◎纪录片",
-                            "browsing on", "status 【搜索页】内容获取成功！"));
+                ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off", "pageBound 2",
+                            "addRow 流浪地球|2023-01-22|◎科幻巨制", "addRow 流浪猫|2022-05-01|◎纪录片", "browsing on",
+                            "status 【搜索页】内容获取成功！"));
     EXPECT_EQ(RowLinks.at(0), server_.root() + DetailPath(films[0]));
     EXPECT_EQ(RowLinks.at(1), server_.root() + DetailPath(films[1]));
 }
@@ -49,8 +49,8 @@ TEST_F(SearchJobTest, EmptyPageReenablesBrowsingAndSaysSo)
 {
     server_.on(Target("无"), ScriptedResponse::Status(204, "No Content"));
     RunSearch("无");
-    EXPECT_THAT(surface_.calls(), ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows",
-                                              "browsing off", "browsing on", "status 【搜索页】内容为空"));
+    EXPECT_THAT(surface_.calls(), ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off",
+                                              "browsing on", "status 【搜索页】内容为空"));
 }
 
 TEST_F(SearchJobTest, FailureRestoresBrowsingAndReportsTheReason)

@@ -86,7 +86,9 @@ TEST(EncodeKeyword, EveryCodePage936ByteEscapedInUpperCaseHex)
         {"€", "%80"},
         // Characters the code page cannot hold become "?", the text around them survives.
         {"a😀b", "%61%3F%62"},
-        {"\xFF" "a", "%3F%61"},  // a byte that is not UTF-8 at all
+        {"\xFF"
+         "a",
+         "%3F%61"},  // a byte that is not UTF-8 at all
     };
     for (const auto& [keyword, encoded] : cases) {
         SCOPED_TRACE(keyword);

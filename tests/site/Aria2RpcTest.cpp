@@ -44,11 +44,13 @@ TEST(Aria2Rpc, UnusualAnswersAreClearFailures)
         const char* english;
         const char* chinese;
     } cases[] = {
-        {"unauthorized", ScriptedResponse::Status(400, "Bad Request",
-                                                  R"({"id":"quenlix","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})"),
+        {"unauthorized",
+         ScriptedResponse::Status(400, "Bad Request",
+                                  R"({"id":"quenlix","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})"),
          FailureKind::Aria2Unauthorized, "Unauthorized", "aria2 拒绝了请求：密钥不对"},
         {"other error, echoing the token",
-         ScriptedResponse::Ok(R"({"jsonrpc":"2.0","error":{"code":1,"message":"No URI to download. token:Sekr1t-value"}})"),
+         ScriptedResponse::Ok(
+             R"({"jsonrpc":"2.0","error":{"code":1,"message":"No URI to download. token:Sekr1t-value"}})"),
          FailureKind::Aria2Refused, "aria2 refused the request: No URI to download. token:*** (code 1)",
          "aria2 拒绝了请求：No URI"},
         {"not JSON", ScriptedResponse::Ok("<html>hello</html>"), FailureKind::Aria2NotJsonRpc, "not a JSON-RPC answer",

@@ -18,10 +18,32 @@ namespace {
 // break, multi-byte characters and digits. The bounded searches must agree with a plain search on every one.
 std::vector<std::string> RandomTexts(std::uint32_t stream, std::size_t count)
 {
-    const std::vector<std::string> pieces = {
-        "\"ulink\">", "</a>", "</a", "'>", "<", "2\" style=\"padding-left:3px\">", "◎", "<font color='#", "</table>", "x", "片", "1", "-", ".",
-        "\r", "\n", "\r\n", "\v", "\f", "\u0085", "\u2028", "\u2029", "\xC2\xA0", "\xE2\x80\xA7",
-        "/html/gndy/dyzz/20240101/1.html\" class=\"ulink\">", "/a/b/c/1/2x"};
+    const std::vector<std::string> pieces = {"\"ulink\">",
+                                             "</a>",
+                                             "</a",
+                                             "'>",
+                                             "<",
+                                             "2\" style=\"padding-left:3px\">",
+                                             "◎",
+                                             "<font color='#",
+                                             "</table>",
+                                             "x",
+                                             "片",
+                                             "1",
+                                             "-",
+                                             ".",
+                                             "\r",
+                                             "\n",
+                                             "\r\n",
+                                             "\v",
+                                             "\f",
+                                             "\u0085",
+                                             "\u2028",
+                                             "\u2029",
+                                             "\xC2\xA0",
+                                             "\xE2\x80\xA7",
+                                             "/html/gndy/dyzz/20240101/1.html\" class=\"ulink\">",
+                                             "/a/b/c/1/2x"};
     std::mt19937 random(stream);  // the same texts on every run
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < count; ++i) {

@@ -17,9 +17,9 @@ TEST(Cp936ToUtf8, DecodesAndReplacesInvalidBytesWithoutLosingNeighbours)
         {"plain <b>html</b>", "plain <b>html</b>"},
         {"\xD6\xD0\xCE\xC4\xD2\xB3\xC3\xE6", "中文页面"},
         {"\x80", "€"},
-        {"ab\xB5", "ab" + kReplacement},                     // a lead byte cut off by the end
-        {"\xB5 x", kReplacement + " x"},                      // a lead byte followed by ASCII keeps the ASCII
-        {"\xFF\xB5\xE7", kReplacement + "电"},               // 0xFF leads nothing in this code page
+        {"ab\xB5", "ab" + kReplacement},        // a lead byte cut off by the end
+        {"\xB5 x", kReplacement + " x"},        // a lead byte followed by ASCII keeps the ASCII
+        {"\xFF\xB5\xE7", kReplacement + "电"},  // 0xFF leads nothing in this code page
         {"x\xB5\xE7\x81", "x电" + kReplacement},
     };
     for (const auto& [bytes, text] : cases) {
@@ -39,7 +39,8 @@ TEST(Cp936ToUtf8, LargeTextSurvivesTheRoundTrip)
 
 TEST(Latin1ToUtf8, EveryByteBecomesOneCharacter)
 {
-    EXPECT_EQ(Latin1ToUtf8(std::string("a\x00\x7F\x80\xE9\xFF", 6)), std::string("a\x00\x7F\xC2\x80\xC3\xA9\xC3\xBF", 9));
+    EXPECT_EQ(Latin1ToUtf8(std::string("a\x00\x7F\x80\xE9\xFF", 6)),
+              std::string("a\x00\x7F\xC2\x80\xC3\xA9\xC3\xBF", 9));
 }
 
 TEST(CharsetToUtf8, KnownNamesDecodeUnknownNamesReportFalse)

@@ -82,22 +82,22 @@ TEST(CompiledPatternTest, Utf8ValidityFollowsThePatternLibrary)
     const std::vector<std::pair<std::string, bool>> cases = {
         {"", true},
         {"共170页 \xF0\x9F\x8E\xAC \xF4\x8F\xBF\xBF", true},
-        {"\xF4\x90\x80\x80", false},        // past U+10FFFF
-        {"\xF8\x88\x80\x80\x80", false},    // five-byte form
+        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", false},      // five-byte form
         {"\xFC\x84\x80\x80\x80\x80", false},  // six-byte form
-        {"\xED\xA0\x80", false},            // surrogate
-        {"\xC0\xAF", false},                // overlong
+        {"\xED\xA0\x80", false},              // surrogate
+        {"\xC0\xAF", false},                  // overlong
         {"abc\xFF", false},
-        {"\xE4\xB8", false},                // cut short
+        {"\xE4\xB8", false},  // cut short
     };
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(IsValidUtf8(text), valid) << text;
     }
     // Random bytes around the edges of every range, against the library's own check (the empty pattern matches
     // any valid subject at once).
-    const std::vector<unsigned char> edges = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                              0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5,
-                                              0xF8, 0xFC, 0xFF};
+    const std::vector<unsigned char> edges = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                              0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                              0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFC, 0xFF};
     std::mt19937 random(3);
     for (int i = 0; i < 20000; ++i) {
         std::string text(random() % 12, 'a');

@@ -57,21 +57,22 @@ TEST(DecodeByContentType, IllFormedUtf8BecomesOneReplacementPerByte)
 {
     const auto fffd = [](int count) {
         std::string text;
-        for (int i = 0; i < count; ++i) text += kReplacement;
+        for (int i = 0; i < count; ++i)
+            text += kReplacement;
         return text;
     };
     const struct {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"\xF4\x90\x80\x80", fffd(4)},                                       // above U+10FFFF
-        {"\xF8\x88\x80\x80\x80", fffd(5)},                                   // five-byte form
-        {"\xFC\x84\x80\x80\x80\x80", fffd(6)},                               // six-byte form
-        {"\xED\xA0\x80", fffd(3)},                                           // a surrogate
-        {"\xC0\xAF", fffd(2)},                                               // overlong "/"
+        {"\xF4\x90\x80\x80", fffd(4)},          // above U+10FFFF
+        {"\xF8\x88\x80\x80\x80", fffd(5)},      // five-byte form
+        {"\xFC\x84\x80\x80\x80\x80", fffd(6)},  // six-byte form
+        {"\xED\xA0\x80", fffd(3)},              // a surrogate
+        {"\xC0\xAF", fffd(2)},                  // overlong "/"
         {"\xFF", fffd(1)},
-        {"\xE0\x80\xAF", fffd(3)},                                           // overlong, three bytes
-        {"\xE4\xB8", fffd(2)},                                               // cut off by the end
+        {"\xE0\x80\xAF", fffd(3)},                                         // overlong, three bytes
+        {"\xE4\xB8", fffd(2)},                                             // cut off by the end
         {"\xF4\x8F\xBF\xBF\xED\x9F\xBF", "\xF4\x8F\xBF\xBF\xED\x9F\xBF"},  // the last valid ones stay
     };
     for (const char* charset : {"UTF-8", "utf8"}) {

@@ -36,8 +36,11 @@ FetchLimits QuickLimits()
 
 std::string ExpectedRequest(const std::string& target, const std::string& host)
 {
-    return "GET " + target + " HTTP/1.1\r\n"
-           "Host: " + host + "\r\n"
+    return "GET " + target +
+           " HTTP/1.1\r\n"
+           "Host: " +
+           host +
+           "\r\n"
            "Accept: text/html, */*\r\n"
            "Accept-Encoding: identity\r\n"
            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
@@ -85,7 +88,7 @@ TEST(FetchBytes, StatusOutside2xxIsAnErrorWithCodeAndText)
     const struct {
         int code;
         std::string reason;
-    } cases[] = {{301, "Moved Permanently"}, {302, "Found"}, {304, "Not Modified"},
+    } cases[] = {{301, "Moved Permanently"},  {302, "Found"},     {304, "Not Modified"},
                  {307, "Temporary Redirect"}, {404, "Not Found"}, {500, "Internal Server Error"}};
     for (const auto& [code, reason] : cases) {
         SCOPED_TRACE(code);
@@ -150,7 +153,8 @@ TEST(FetchBytes, RefusedConnectionNamesTheAddressAndReason)
         port = closed.port();
     }
     const FetchError error = FetchErrorOf([&] { FetchBytes("http://127.0.0.1:" + std::to_string(port) + "/"); });
-    EXPECT_EQ(std::string(error.what()), "could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+    EXPECT_EQ(std::string(error.what()),
+              "could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
     EXPECT_EQ(error.statusCode(), 0);
 }
 

@@ -20,8 +20,8 @@ const std::string kRoot = "http://films.test";
 std::string CategoryBlock(const std::string& path, const std::string& title, const std::string& date,
                           const std::string& intro)
 {
-    std::string block = "<table class=\"film\"><tr><td><a href=\"" + path + "\" class=\"ulink\">" + title +
-                        "</a></td></tr>\r\n";
+    std::string block =
+        "<table class=\"film\"><tr><td><a href=\"" + path + "\" class=\"ulink\">" + title + "</a></td></tr>\r\n";
     if (!date.empty()) {
         block += "<tr><td style=\"padding-left:3px\"><font color=\"#8F8C89\">日期：" + date + "</font></td></tr>\r\n";
     }
@@ -104,11 +104,8 @@ TEST(ListingTest, PageCounts)
         std::optional<std::int32_t> count;
     };
     const std::vector<Case> cases = {
-        {"共0页/0条记录", 0},
-        {"第1页 共007页", 7},
-        {"共2147483647页", 2147483647},
-        {"共 3 页", std::nullopt},
-        {"共３页", std::nullopt},  // full-width digits are no count
+        {"共0页/0条记录", 0},      {"第1页 共007页", 7},     {"共2147483647页", 2147483647},
+        {"共 3 页", std::nullopt}, {"共３页", std::nullopt},  // full-width digits are no count
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -175,8 +172,8 @@ TEST(ListingTest, HostilePagesGiveExactlyTheirRowsAtAnySize)
     for (std::size_t i = 0; i < pages.size(); ++i) {
         for (const std::size_t bytes : {std::size_t{2000}, std::size_t{1536} * 1024}) {
             const std::string page = Grow(pages[i], bytes);
-            const ListingResult result = pages[i].kind == PageKind::Category ? ExtractCategoryPage(page, kRoot)
-                                                                             : ExtractSearchPage(page, kRoot);
+            const ListingResult result =
+                pages[i].kind == PageKind::Category ? ExtractCategoryPage(page, kRoot) : ExtractSearchPage(page, kRoot);
             SCOPED_TRACE(std::string(pages[i].name) + " at " + std::to_string(bytes) + " bytes");
             EXPECT_EQ(result.pageCount, std::nullopt);
             ASSERT_EQ(result.rows.size(), expected[i].rows);

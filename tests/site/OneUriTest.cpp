@@ -19,7 +19,8 @@ TEST(OneUri, ControlCharactersArePercentEncodedAndNothingElseChanges)
     } cases[] = {
         {"escape sequences that retitle and recolour a terminal", "ftp://h.example/\x1b]0;PWNED\x07\x1b[31m red.mkv",
          "ftp://h.example/%1B]0;PWNED%07%1B[31m red.mkv"},
-        {"a tab that would add a mirror", "ftp://h/a.mkv\tftp://evil.example/x.mkv", "ftp://h/a.mkv%09ftp://evil.example/x.mkv"},
+        {"a tab that would add a mirror", "ftp://h/a.mkv\tftp://evil.example/x.mkv",
+         "ftp://h/a.mkv%09ftp://evil.example/x.mkv"},
         {"backspace and delete", "ftp://h/safe\b\b\b\bevil\x7f.mkv", "ftp://h/safe%08%08%08%08evil%7F.mkv"},
         {"NUL", "ftp://h/a\0b.mkv"s, "ftp://h/a%00b.mkv"},
         {"C1 control sequence introducer", "ftp://h/\u009b31m.mkv", "ftp://h/%C2%9B31m.mkv"},

@@ -99,15 +99,10 @@ TEST(PatternsTest, StripAllRemovesEveryLiteralOccurrence)
         std::string text, literal, expected;
     };
     const std::vector<Case> cases = {
-        {"a<b<<c<", "<", "abc"},
-        {"<<<<<<<<", "<", ""},
-        {"aaa", "aa", "a"},  // left to right, no overlap
-        {"共170页", "共", "170页"},
-        {"Aa.a", "a", "A."},  // case-sensitive
-        {"a.b*c", ".*", "a.b*c"},  // a literal, not a pattern
-        {"abc", "x", "abc"},
-        {"", "x", ""},
-        {"abc", "", "abc"},
+        {"a<b<<c<", "<", "abc"},    {"<<<<<<<<", "<", ""}, {"aaa", "aa", "a"},  // left to right, no overlap
+        {"共170页", "共", "170页"}, {"Aa.a", "a", "A."},                        // case-sensitive
+        {"a.b*c", ".*", "a.b*c"},                                               // a literal, not a pattern
+        {"abc", "x", "abc"},        {"", "x", ""},         {"abc", "", "abc"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StripAll(c.text, c.literal), c.expected) << c.text << " minus " << c.literal;

@@ -46,10 +46,36 @@ const std::vector<std::string> kBreaks = {"\r\n", "\n", "\r", "\v", "\f", "\xC2\
 const std::vector<std::string> kNearBreaks = {"\xC2\xB7", "\xE2\x80\x9C", "\xE2\x80\xA6", "\xE2\x80\xA7", "\t", " "};
 
 // The markers the rules look for, whole and cut short.
-const std::vector<std::string> kMarkers = {
-    "\"ulink\">", "</a>", "</a", "'>", "2\" style=\"padding-left:3px\">", "<", "◎", "<font color='#",
-    "<font color='red'>", "</font>", "</font> ", "</table>", "共", "页", "-", ".", "/", "\"ftp://", "\"", "'",
-    "html\" class=\"ulink\">", ".html'>", "html", "\"ulink\"", "ftp://", "x", "_", "中", "剧情", "<font color='"};
+const std::vector<std::string> kMarkers = {"\"ulink\">",
+                                           "</a>",
+                                           "</a",
+                                           "'>",
+                                           "2\" style=\"padding-left:3px\">",
+                                           "<",
+                                           "◎",
+                                           "<font color='#",
+                                           "<font color='red'>",
+                                           "</font>",
+                                           "</font> ",
+                                           "</table>",
+                                           "共",
+                                           "页",
+                                           "-",
+                                           ".",
+                                           "/",
+                                           "\"ftp://",
+                                           "\"",
+                                           "'",
+                                           "html\" class=\"ulink\">",
+                                           ".html'>",
+                                           "html",
+                                           "\"ulink\"",
+                                           "ftp://",
+                                           "x",
+                                           "_",
+                                           "中",
+                                           "剧情",
+                                           "<font color='"};
 
 class PageGenerator {
 public:
@@ -58,13 +84,16 @@ public:
     std::size_t Below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
     bool OneIn(std::size_t n) { return Below(n) == 0; }
     template <typename T>
-    const T& Pick(const std::vector<T>& items) { return items[Below(items.size())]; }
+    const T& Pick(const std::vector<T>& items)
+    {
+        return items[Below(items.size())];
+    }
 
     // Runs of digits: short, with leading zeros, at and past the 32-bit bound, and long.
     std::string Digits()
     {
-        static const std::vector<std::string> special = {"0", "007", "2147483647", "2147483648", "99999999999",
-                                                         "00000000000000000000042"};
+        static const std::vector<std::string> special = {"0",          "007",         "2147483647",
+                                                         "2147483648", "99999999999", "00000000000000000000042"};
         if (OneIn(10)) {
             return Pick(special);
         }
@@ -88,7 +117,10 @@ public:
         std::string text;
         for (std::size_t i = Below(6); i > 0; --i) {
             const std::size_t kind = Below(12);
-            text += kind == 0 ? Pick(kBreaks) : kind == 1 ? Pick(kNearBreaks) : kind == 2 ? Pick(kMarkers) : Pick(words);
+            text += kind == 0   ? Pick(kBreaks)
+                    : kind == 1 ? Pick(kNearBreaks)
+                    : kind == 2 ? Pick(kMarkers)
+                                : Pick(words);
         }
         return text;
     }
@@ -131,7 +163,8 @@ public:
         std::string block = "<td><b><a href='" + Path() + (OneIn(6) ? "" : ".html'>") +
                             (OneIn(3) ? "<font color='red'>" + FieldText() + "</font>" : "") + FieldText() +
                             (OneIn(6) ? "" : "</a>") + "</b></td>" + Pick(kBreaks);
-        block += "<td>" + FieldText() + (OneIn(4) ? "" : "◎") + FieldText() + (OneIn(5) ? "" : "<font color='#8F8C89'>");
+        block +=
+            "<td>" + FieldText() + (OneIn(4) ? "" : "◎") + FieldText() + (OneIn(5) ? "" : "<font color='#8F8C89'>");
         block += "日期：" + Digits() + "-" + Digits() + "-" + Digits() + (OneIn(8) ? "</font>" : "</font> ");
         return block + Pick(kBreaks);
     }
@@ -170,8 +203,11 @@ public:
         std::string page;
         for (std::size_t i = 5 + Below(200); i > 0; --i) {
             const std::size_t kind = Below(10);
-            page += kind < 4 ? Pick(kMarkers) : kind < 6 ? Digits() : kind < 7 ? Pick(kBreaks) : kind < 8 ? Path()
-                                                                                                 : FieldText();
+            page += kind < 4   ? Pick(kMarkers)
+                    : kind < 6 ? Digits()
+                    : kind < 7 ? Pick(kBreaks)
+                    : kind < 8 ? Path()
+                               : FieldText();
         }
         return page;
     }
@@ -245,7 +281,8 @@ TEST(ScanningExtractionTest, HostilePagesAgree)
 TEST(ScanningExtractionTest, GeneratedPagesAgree)
 {
     PageGenerator generator(20240318);
-    const std::vector<std::string> fixtures = {ReadFixtureWithCrLf("category-page.html"), ReadFixture("search-page.html"),
+    const std::vector<std::string> fixtures = {ReadFixtureWithCrLf("category-page.html"),
+                                               ReadFixture("search-page.html"),
                                                ReadFixtureWithCrLf("detail-page.html")};
     for (int i = 0; i < 300; ++i) {
         ExpectAgreement(generator.StructuredPage(), "structured page " + std::to_string(i));
@@ -269,8 +306,8 @@ TEST(ScanningExtractionTest, EdgeCasesAgree)
         {"file number with leading zeros", head + "007.html\" class=\"ulink\">片名</a></table>"},
         {"multi-byte character before html", head + "1中html\" class=\"ulink\">片名</a></table>"},
         {"NEL before html", head + "1\xC2\x85html\" class=\"ulink\">片名</a></table>"},
-        {"head starting where the last block ended", head + "1.html\" class=\"ulink\">a</a></table>" + head +
-                                                         "2.html\" class=\"ulink\">b</a></table>"},
+        {"head starting where the last block ended",
+         head + "1.html\" class=\"ulink\">a</a></table>" + head + "2.html\" class=\"ulink\">b</a></table>"},
         {"title closed after LS", head + "1.html\" class=\"ulink\">片\xE2\x80\xA8名</a></table>"},
         {"title with a second opening", head + "1.html\" class=\"ulink\">片\"ulink\">名</\"ulink\">a></a></table>"},
         {"date digits after a long run", head + "1.html\" class=\"ulink\">" + std::string(3000, '7') + "-1-2</table>"},
@@ -318,8 +355,8 @@ TEST(ScanningExtractionTest, RulesNeverGiveUpWithinTheScannersReach)
         EXPECT_EQ(OutcomeOf([&] { return reference::ExtractCategoryPage(text, kRoot); }).failure, "") << what;
     }
     EXPECT_EQ(OutcomeOf([&] {
-                  return reference::ExtractSearchPage(searchHead + "◎" + std::string(fill, 'x') + "<font color='#</font> ",
-                                                      kRoot);
+                  return reference::ExtractSearchPage(
+                      searchHead + "◎" + std::string(fill, 'x') + "<font color='#</font> ", kRoot);
               }).failure,
               "");
     EXPECT_EQ(OutcomeOf([&] { return reference::ExtractFtpLinks("\"ftp://" + std::string(fill, 'x') + "\""); }).failure,

@@ -41,9 +41,9 @@ TEST(UnpackBody, BodiesThatDoNotLookCompressedAreCopied)
 {
     const std::string cases[] = {
         "",
-        "\x1F\x8B",                       // too short to be examined
+        "\x1F\x8B",  // too short to be examined
         "<html><body>page</body></html>",
-        std::string("\x1F\x8B\x09rest"),  // method byte is not deflate
+        std::string("\x1F\x8B\x09rest"),                         // method byte is not deflate
         std::string("\x78\x9C\x4B\x04\x00\x00\x62\x00\x62", 9),  // a zlib stream: only bytes 1 and 2 decide
     };
     for (const auto& body : cases) {
@@ -57,12 +57,12 @@ TEST(UnpackBody, DamagedStreamsAreDecompressionErrors)
     std::string badChecksum = member;
     badChecksum[badChecksum.size() - 6] ^= 0x01;
     const std::string cases[] = {
-        std::string("<\x8B\x08html>"),             // 8B 08 after a byte that is not 1F
+        std::string("<\x8B\x08html>"),  // 8B 08 after a byte that is not 1F
         std::string("\x00\x8B\x08\x00\x00", 5),
-        std::string("\x1F\x8B\x08", 3),           // shorter than any gzip member
-        member.substr(0, member.size() - 4),        // trailer cut short
-        member.substr(0, member.size() / 2),        // cut in the middle of the deflate data
-        member.substr(0, 10),                       // header only
+        std::string("\x1F\x8B\x08", 3),       // shorter than any gzip member
+        member.substr(0, member.size() - 4),  // trailer cut short
+        member.substr(0, member.size() / 2),  // cut in the middle of the deflate data
+        member.substr(0, 10),                 // header only
         badChecksum,
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {

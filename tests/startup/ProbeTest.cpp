@@ -41,9 +41,9 @@ TEST(ProbeTest, OpenLoopbackPortCounts)
 TEST(ProbeTest, AnyFailureCountsAsNoConnection)
 {
     const std::string closed = std::to_string(ClosedPort());
-    for (const std::string& url : {"http://127.0.0.1:" + closed + "/", std::string("ftp://127.0.0.1/"),
-                                  std::string("http://"), std::string("http://127.0.0.1:99999/"),
-                                  std::string("http://127.0.0.1:port/")}) {
+    for (const std::string& url :
+         {"http://127.0.0.1:" + closed + "/", std::string("ftp://127.0.0.1/"), std::string("http://"),
+          std::string("http://127.0.0.1:99999/"), std::string("http://127.0.0.1:port/")}) {
         SCOPED_TRACE(url);
         EXPECT_FALSE(ProbeConnection(url, kProbeTimeout));
     }

@@ -45,8 +45,7 @@ TEST(Settings, GoodFilesSetWhatTheyNameAndLeaveTheRestAtTheCompiledDefault)
          with([](Settings& s) { s.siteRoot = "http://127.0.0.1:9000"; })},
         {"[site]\nroot = http://films.example/\n", with([](Settings& s) { s.siteRoot = "http://films.example"; })},
         {"[site]\nroot = http://[::1]:8080\n", with([](Settings& s) { s.siteRoot = "http://[::1]:8080"; })},
-        {"\xEF\xBB\xBF[aria2]\r\nsecret = a;b#c\r\nrpc = https://nas.example:6800/jsonrpc\r\n",
-         with([](Settings& s) {
+        {"\xEF\xBB\xBF[aria2]\r\nsecret = a;b#c\r\nrpc = https://nas.example:6800/jsonrpc\r\n", with([](Settings& s) {
              s.aria2Secret = "a;b#c";
              s.aria2Rpc = "https://nas.example:6800/jsonrpc";
          })},

@@ -15,7 +15,8 @@ namespace quenlix::test {
 class ConcurrencyGate {
 public:
     explicit ConcurrencyGate(std::size_t wave, std::chrono::milliseconds patience = std::chrono::seconds(2))
-        : wave_(wave), patience_(patience)
+        : wave_(wave),
+          patience_(patience)
     {
     }
 

@@ -195,11 +195,23 @@ Aria2Daemon::Aria2Daemon(std::string secret) : secret_(std::move(secret))
         const int port = FreePort();
         // One fresh FTP connection a download: a control connection handed on from a finished download
         // sometimes never sees its next transfer end with this server.
-        std::vector<std::string> argv = {
-            "aria2c", "--no-conf", "--enable-rpc", "--rpc-listen-all=false", "--rpc-listen-port",
-            std::to_string(port), "--dir", folder_.path().string(), "--quiet=true", "--daemon=false",
-            "--file-allocation=none", "--ftp-reuse-connection=false", "--split=1", "--auto-file-renaming=false", "--allow-overwrite=true",
-            "--disable-ipv6=true", "--stop-with-process=" + std::to_string(::getpid())};
+        std::vector<std::string> argv = {"aria2c",
+                                         "--no-conf",
+                                         "--enable-rpc",
+                                         "--rpc-listen-all=false",
+                                         "--rpc-listen-port",
+                                         std::to_string(port),
+                                         "--dir",
+                                         folder_.path().string(),
+                                         "--quiet=true",
+                                         "--daemon=false",
+                                         "--file-allocation=none",
+                                         "--ftp-reuse-connection=false",
+                                         "--split=1",
+                                         "--auto-file-renaming=false",
+                                         "--allow-overwrite=true",
+                                         "--disable-ipv6=true",
+                                         "--stop-with-process=" + std::to_string(::getpid())};
         if (!secret_.empty()) {
             argv.push_back("--rpc-secret=" + secret_);
         }
@@ -235,9 +247,10 @@ std::string Aria2Daemon::call(const std::string& method, const std::string& para
     // A plain request on its own socket, so what aria2 holds is read independently of the client under test.
     const std::string body = request.dump();
     const std::string port = rpc_.substr(rpc_.rfind(':') + 1, rpc_.rfind('/') - rpc_.rfind(':') - 1);
-    const std::string message = "POST /jsonrpc HTTP/1.1\r\nHost: 127.0.0.1:" + port +
-                                "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string message =
+        "POST /jsonrpc HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+        "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

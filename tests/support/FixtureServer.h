@@ -17,10 +17,10 @@ namespace quenlix::test {
 
 // What the server writes back on one connection, piece by piece.
 struct ScriptedResponse {
-    std::vector<std::string> pieces;             // raw bytes written in order (status line and headers included)
-    std::chrono::milliseconds pauseBetween{0};   // wait between two pieces
-    bool stallAfter = false;                     // after the last piece keep the connection open, silent,
-                                                 // until the client goes or the server stops
+    std::vector<std::string> pieces;            // raw bytes written in order (status line and headers included)
+    std::chrono::milliseconds pauseBetween{0};  // wait between two pieces
+    bool stallAfter = false;                    // after the last piece keep the connection open, silent,
+                                                // until the client goes or the server stops
     // Helpers for the common shapes. Each adds Content-Length unless the shape says otherwise.
     static ScriptedResponse Ok(std::string body, std::string contentType = "text/html",
                                const std::vector<std::pair<std::string, std::string>>& extraHeaders = {});

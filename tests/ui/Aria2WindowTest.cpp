@@ -42,8 +42,7 @@ std::string ReadAll(const std::string& path)
 
 void ClickRow(FilmGrid* grid, int row, Qt::KeyboardModifiers mods = {})
 {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods,
-                      grid->visualRect(grid->model()->index(row, 0)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, grid->visualRect(grid->model()->index(row, 0)).center());
 }
 
 }  // namespace
@@ -225,7 +224,8 @@ private slots:
     {
         openWindow(aria2Settings("http://127.0.0.1:1/jsonrpc", ""));
         FixtureServer other;
-        other.on("/html/game/list_19_1.html", SitePage(CategoryPage({{"别处的影片", "2024-02-02", "简介", 7, kDetailFolder}}, 1)));
+        other.on("/html/game/list_19_1.html",
+                 SitePage(CategoryPage({{"别处的影片", "2024-02-02", "简介", 7, kDetailFolder}}, 1)));
 
         // 取消 changes nothing.
         window_->N4->trigger();

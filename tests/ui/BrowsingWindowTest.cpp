@@ -46,8 +46,8 @@ void ServeSite(FixtureServer& server, int gamePages)
     server.on("/html/game/list_19_1.html", SitePage(CategoryPage(kGames, gamePages)));
     server.onAny([gamePages](const std::string& target) {
         if (target.rfind("/plus/search.php?", 0) == 0) {
-            return SitePage(SearchPage({{"<font color='red'>星</font>际航线", "2024-02-01", "远航", 9,
-                                         "/html/gndy/dyzz/20240201/"}}, 1));
+            return SitePage(SearchPage(
+                {{"<font color='red'>星</font>际航线", "2024-02-01", "远航", 9, "/html/gndy/dyzz/20240201/"}}, 1));
         }
         if (target.find("/list_") != std::string::npos) {
             const std::vector<Film> films{{"<i>斜</i>", "2024-01-10", target, 7, "/html/gndy/dyzz/20240110/"},

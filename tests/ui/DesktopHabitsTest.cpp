@@ -162,7 +162,8 @@ private slots:
     {
         QFETCH(int, row);
         openWindow();
-        QCOMPARE(QString::fromStdString(RowLinks.at(24)), QString::fromStdString(server_->url(kDetailFolder + "24.html")));
+        QCOMPARE(QString::fromStdString(RowLinks.at(24)),
+                 QString::fromStdString(server_->url(kDetailFolder + "24.html")));
         ClickRow(window_->NextGrid1, row);
         QTest::keyClick(window_->NextGrid1, Qt::Key_C, Qt::ControlModifier);
         expectCopied(AddressOf(row));
@@ -204,7 +205,8 @@ private slots:
         }
         expectCopied(expected);  // the controls are back
         QVERIFY(searchButton.seen);
-        QCOMPARE(CountRequests(*server_, kDetailFolder + "0.html") + CountRequests(*server_, kDetailFolder + "7.html"), 2);
+        QCOMPARE(CountRequests(*server_, kDetailFolder + "0.html") + CountRequests(*server_, kDetailFolder + "7.html"),
+                 2);
         QCOMPARE(std::atomic_load(&gate_)->peak(), kWindowDetailFetches);
 
         grid->sortByHeader(0);
@@ -238,7 +240,7 @@ private slots:
         ClickRow(window_->NextGrid1, 3, Qt::LeftButton, Qt::ShiftModifier);
         QTest::keyClick(window_->NextGrid1, Qt::Key_C, Qt::ControlModifier);
         QTRY_COMPARE(server_->requests().size(), std::size_t(2 + 4));  // the version page, the list, four films
-        QTRY_VERIFY(!window_->btnSerach->isEnabled());  // the job disables them through a queued call
+        QTRY_VERIFY(!window_->btnSerach->isEnabled());                 // the job disables them through a queued call
 
         QTest::keyClick(window_.get(), Qt::Key_Escape);
         QVERIFY(WaitForStatus(*window_, "已取消"));

@@ -65,8 +65,7 @@ private slots:
             {0, {U("Ａ"), U("😀"), U("b"), U("a"), U("B")}},  // the sort column toggles
             {1, {U("B"), U("😀"), U("b"), U("Ａ"), U("a")}},  // by date, in its own (ascending) direction
             {0, {U("Ａ"), U("😀"), U("b"), U("a"), U("B")}},  // back to titles: still descending
-            {1, {U("B"), U("😀"), U("b"), U("Ａ"), U("a")}},
-            {1, {U("a"), U("Ａ"), U("b"), U("😀"), U("B")}},
+            {1, {U("B"), U("😀"), U("b"), U("Ａ"), U("a")}}, {1, {U("a"), U("Ａ"), U("b"), U("😀"), U("B")}},
         };
         for (const Step& step : steps) {
             ClickHeader(grid, step.column);

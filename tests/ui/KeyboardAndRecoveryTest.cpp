@@ -48,8 +48,8 @@ void ServeSite(FixtureServer& server)
                                          5));
         }
         const auto slash = target.rfind('/');
-        return SitePage(DetailPage({"ftp://dl.example/" + target.substr(slash + 1, target.find('.', slash) - slash - 1) +
-                                    ".mkv"}));
+        return SitePage(
+            DetailPage({"ftp://dl.example/" + target.substr(slash + 1, target.find('.', slash) - slash - 1) + ".mkv"}));
     });
 }
 
@@ -285,8 +285,8 @@ private slots:
         QTest::newRow("two keys, one load") << U("欧美") << U("欧美电影") << U("/html/gndy/oumei/list_7_1.html");
         QTest::newRow("digits") << U("10") << U("1024电影") << U("/html/gndy/oumei/list_7_1.html");
         QTest::newRow("first match of several") << U("日韩") << U("日韩电影") << U("/html/gndy/rihan/list_6_1.html");
-        QTest::newRow("typed on past the completion") << U("日韩电视") << U("日韩电视")
-                                                      << U("/html/tv/rihantv/list_8_1.html");
+        QTest::newRow("typed on past the completion")
+            << U("日韩电视") << U("日韩电视") << U("/html/tv/rihantv/list_8_1.html");
         QTest::newRow("names no category") << U("纪录片") << U("纪录片") << U("/html/gndy/dyzz/list_23_1.html");
     }
 
@@ -363,8 +363,9 @@ private slots:
         QFETCH(QString, reason);
         server_ = std::make_unique<FixtureServer>();
         ServeSite(*server_);
-        server_->on("/version.html", checkFails ? ScriptedResponse::Status(404, "Not Found")
-                                                : ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n"));
+        server_->on("/version.html", checkFails
+                                         ? ScriptedResponse::Status(404, "Not Found")
+                                         : ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n"));
         openUnapprovedWindow();
         if (checkFails) {
             QVERIFY(WaitForStatus(*window_, "版本检查失败，分类浏览不可用：服务器返回错误 404 Not Found"));

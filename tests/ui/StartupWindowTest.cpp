@@ -29,10 +29,12 @@ const std::vector<Film> kGames{
 QMessageBox* WaitForMessageBox()
 {
     QMessageBox* box = nullptr;
-    (void)QTest::qWaitFor([&] {
-        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        return box != nullptr;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box != nullptr;
+        },
+        10000);
     return box;
 }
 
@@ -65,8 +67,8 @@ private slots:
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(window.windowTitle().endsWith(U("  By:Quenlix 开发组    QQ:000000")));
         QVERIFY(window.windowTitle().startsWith(U("Kelvaro电影下载  【珍爱生命，远离广告】")));
-        for (const char* name : {"NextGrid1", "Label2", "edtSerach", "btnSerach", "cbb1", "Label1", "Edit2",
-                                 "UpDown1", "GroupBox1", "Memo2", "Button2", "pm1", "N2", "N1", "Timer1"}) {
+        for (const char* name : {"NextGrid1", "Label2", "edtSerach", "btnSerach", "cbb1", "Label1", "Edit2", "UpDown1",
+                                 "GroupBox1", "Memo2", "Button2", "pm1", "N2", "N1", "Timer1"}) {
             QVERIFY2(window.findChild<QObject*>(QString::fromLatin1(name)) != nullptr, name);
         }
         QCOMPARE(window.cbb1->count(), 11);
@@ -178,7 +180,8 @@ private slots:
         QCOMPARE(box->windowTitle(), U("版本过期"));
         QCOMPARE(box->text(), U(" \n\r当前程序最新版本为：【1.2.0.0】\n\r\n\r您的程序已过期,请马上更新！"
                                 "\n\r\n\r作者：Quenlix 开发组  QQ:000000\n\r\n\rE-Mail: quenlix@example.com"
-                                "\n\r\n\r") + QString::fromStdString(maker));
+                                "\n\r\n\r") +
+                                  QString::fromStdString(maker));
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->icon(), QMessageBox::NoIcon);
         QCOMPARE(box->buttons().size(), 1);
@@ -223,7 +226,8 @@ private slots:
     {
         FixtureServer server;
         server.on("/version.html", VersionPage("1.1.0.0"));
-        server.on("/html/game/list_19_1.html", ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n"));
+        server.on("/html/game/list_19_1.html",
+                  ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n"));
         TForm1 window(SettingsFor(server));
         int quits = 0;
         window.setQuitAction([&] { ++quits; });

@@ -48,7 +48,10 @@ inline int CountRequests(const FixtureServer& server, const std::string& target)
     return count;
 }
 
-inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The text a tooltip shows, as Qt lays it out: markup when it might be rich text, else the text as it is.
 inline QString ToolTipAsShown(const QString& tip)
