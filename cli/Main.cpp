@@ -4,9 +4,12 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "cli/CommandLine.h"
 #include "cli/FailureText.h"
 #include "cli/ListingOutput.h"
+#include "cli/PlainField.h"
 #include "cli/RowAddresses.h"
 #include "cli/SendAddresses.h"
 #include "site/Addresses.h"
@@ -147,7 +150,10 @@ int Main(int argc, const char* const argv[])
             }
         }
         const Output output = Run(line, resolved);
-        std::cout << output.text << std::flush;
+        // A page is printed as decoded for a pipe or a file; a terminal gets it without the controls that would act.
+        const bool rawPage = line.command == Command::Page && isatty(STDOUT_FILENO) == 0;
+        std::cout << (line.command == Command::Page && !rawPage ? TerminalText(output.text) : output.text)
+                  << std::flush;
         if (!std::cout) {
             std::cerr << "quenlix-cli: could not write the output\n";
             return kFailed;

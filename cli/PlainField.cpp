@@ -71,4 +71,28 @@ std::string PlainLineStart(std::string_view text)
     return rest.empty() ? std::string("-") : std::string(rest);
 }
 
+std::string TerminalText(std::string_view text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = WellFormedUtf8Length(text);
+        if (length == 0) {
+            plain += kReplacement;
+            text.remove_prefix(1);
+            continue;
+        }
+        const char32_t c = CodePointOf(text.substr(0, length));
+        if (c == '\r' && text.size() > 1 && text[1] == '\n') {
+            // the line feed that follows ends the line
+        } else if (c != '\n' && c != '\t' && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) {
+            plain += kReplacement;
+        } else {
+            plain.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return plain;
+}
+
 }  // namespace quenlix::cli

@@ -15,4 +15,9 @@ std::string PlainField(std::string_view text);
 // lines start with whitespace, and a field left empty shows as "-".
 std::string PlainLineStart(std::string_view text);
 
+// A whole page for a terminal: line feeds and tabs stay, a carriage return before a line feed goes, and every
+// other control character (C0, DEL, C1) or byte that is not UTF-8 becomes U+FFFD, so the page cannot move the
+// cursor, clear the screen or retitle the window.
+std::string TerminalText(std::string_view text);
+
 }  // namespace quenlix::cli

@@ -45,6 +45,26 @@ TEST(PlainField, ControlsBecomeReplacementCharactersAndTabsSpaces)
     }
 }
 
+// A page shown on a terminal keeps its lines and tabs; nothing in it can act on the terminal.
+TEST(PlainField, TerminalTextKeepsLinesAndDisarmsControls)
+{
+    const std::string r = "\uFFFD";
+    const struct {
+        const char* name;
+        std::string page;
+        std::string shown;
+    } cases[] = {
+        {"CR LF and LF lines, tabs", "<p>\t一</p>\r\n<p>二</p>\n", "<p>\t一</p>\n<p>二</p>\n"},
+        {"terminal title, colour, clear screen", "\x1b]0;PWNED\x07\x1b[2J", r + "]0;PWNED" + r + r + "[2J"},
+        {"a lone CR would overwrite the line", "shown\rhidden", "shown" + r + "hidden"},
+        {"NUL, backspace, DEL, CSI, a byte that is not UTF-8", "a\0\b\x7f\u009b\xff"s, "a" + r + r + r + r + r},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TerminalText(c.page), c.shown);
+    }
+}
+
 // Hostile rows: every line is "pages: ...", a row of exactly four tab-separated fields, "error: ..." or an
 // address line "  ftp://...", and no byte below 0x20 but tab and LF.
 TEST(ListingOutput, HostileRowsKeepTheLinesShape)
@@ -57,9 +77,9 @@ TEST(ListingOutput, HostileRowsKeepTheLinesShape)
         {"", "", "", "http://s/3.html"},
     };
     const std::vector<RowAddresses> addresses = {
-        {{"ftp://h/\x1b[31m red.mkv", "ftp://h/a\tftp://evil/b"}, std::nullopt},
-        {{}, "the listing gives no detail page address"},
-        {{}, "404 \x1b[31mgone\nfor good"},
+        {{"ftp://h/\x1b[31m red.mkv", "ftp://h/a\tftp://evil/b"}, std::nullopt, {}},
+        {{}, "the listing gives no detail page address", {}},
+        {{}, "404 \x1b[31mgone\nfor good", {}},
     };
 
     const std::string plain = FormatListingPlain(listing, addresses);
