@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 // The demo site as a child process, by default with the real site's oddities. The destructor stops it.
 class DemoSiteProcess {
 public:
-    explicit DemoSiteProcess(std::vector<std::string> args = {"--quirks"})
-        : process_(Command({QUENLIX_DEMO_SITE_PATH, "--port", "0"}, std::move(args)))
+    explicit DemoSiteProcess(const std::vector<std::string>& args = {"--quirks"})
+        : process_(Command({QUENLIX_DEMO_SITE_PATH, "--port", "0"}, args))
     {
         const std::string line = process_.readLine(10s);
         const std::string prefix = "listening on http://127.0.0.1:";
@@ -40,9 +40,9 @@ public:
     }
 
     // Runs the program with exactly these arguments to its end; gives its exit status and first output line.
-    static std::pair<int, std::string> RunToEnd(std::vector<std::string> args)
+    static std::pair<int, std::string> RunToEnd(const std::vector<std::string>& args)
     {
-        ChildProcess process(Command({QUENLIX_DEMO_SITE_PATH}, std::move(args)));
+        ChildProcess process(Command({QUENLIX_DEMO_SITE_PATH}, args));
         std::string line = process.readLine(10s);
         return {process.waitForExit(10s), line};
     }
