@@ -77,7 +77,7 @@ Output Links(const CommandLine& line, const Resolved& resolved)
         // The clipboard's CR LF line ends become plain LF on a terminal or in a pipe.
         return {StripAll(LinksAsOneUri(links), "\r")};
     }
-    RowAddresses row{SplitAddresses(links), std::nullopt, {}};
+    RowAddresses row{SplitFtpLinks(links), std::nullopt, {}};
     Output output;
     output.sendFailure = SendAddresses(resolved.aria2, std::span<RowAddresses>(&row, 1));
     output.text = FormatAddressLines(row, "");

@@ -6,6 +6,7 @@
 
 #include "cli/FailureText.h"
 #include "site/DetailLinksBatch.h"
+#include "site/FtpLinks.h"
 
 namespace quenlix::cli {
 namespace {
@@ -43,21 +44,6 @@ private:
 
 }  // namespace
 
-// ExtractFtpLinks ends every address with CR LF; an address never holds a line break itself.
-std::vector<std::string> SplitAddresses(const std::string& links)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < links.size();) {
-        std::size_t end = links.find("\r\n", start);
-        if (end == std::string::npos) {
-            end = links.size();
-        }
-        lines.push_back(links.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 std::vector<RowAddresses> FetchRowAddresses(const ListingResult& listing, std::size_t atOnce)
 {
     std::vector<std::string> urls;
@@ -79,7 +65,7 @@ std::vector<RowAddresses> FetchRowAddresses(const ListingResult& listing, std::s
         if (!listing.rows[i].link) {
             result[i].error = "the listing gives no detail page address";
         } else if (const DetailLinks& links = pages[page++]; links.ok()) {
-            result[i].addresses = SplitAddresses(links.links);
+            result[i].addresses = SplitFtpLinks(links.links);
         } else {
             result[i].error = FailureText(links.error);
         }

@@ -18,9 +18,6 @@ struct RowAddresses {
     std::vector<std::string> gids;
 };
 
-// The addresses of ExtractFtpLinks's text (each followed by CR LF), in order.
-std::vector<std::string> SplitAddresses(const std::string& links);
-
 // Fetches the detail page of every row, at most atOnce at a time, one result per row in row order. A row
 // without a detail page address gets an error. While it runs, a counter is shown on standard error when
 // that is a terminal.

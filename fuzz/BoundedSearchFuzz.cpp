@@ -7,25 +7,14 @@
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
 #include "site/Utf8.h"
+#include "tests/support/PlainSearch.h"
 
 namespace {
 
 using quenlix::Compiled;
 using quenlix::CompiledPattern;
 using quenlix::fuzz::Require;
-
-std::vector<std::string_view> PlainAll(const CompiledPattern& pattern, std::string_view text)
-{
-    std::vector<std::string_view> matches;
-    for (std::size_t offset = 0;;) {
-        const auto span = pattern.Find(text, offset);
-        if (!span) {
-            return matches;
-        }
-        matches.push_back(text.substr(span->start, span->end - span->start));
-        offset = span->end;
-    }
-}
+using quenlix::test::PlainAll;
 
 }  // namespace
 

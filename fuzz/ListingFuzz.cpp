@@ -6,25 +6,11 @@
 #include "site/CodePage.h"
 #include "site/Errors.h"
 #include "site/Listing.h"
+#include "tests/support/ExtractionOutcome.h"
 
 namespace {
 
 const std::string kRoot = "http://films.test";
-
-bool SameRows(const quenlix::ListingResult& a, const quenlix::ListingResult& b)
-{
-    if (a.pageCount != b.pageCount || a.rows.size() != b.rows.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.rows.size(); ++i) {
-        const auto& x = a.rows[i];
-        const auto& y = b.rows[i];
-        if (x.title != y.title || x.date != y.date || x.intro != y.intro || x.link != y.link) {
-            return false;
-        }
-    }
-    return true;
-}
 
 template <typename Extract>
 void Check(const std::string& page, Extract extract)
@@ -35,7 +21,7 @@ void Check(const std::string& page, Extract extract)
     } catch (const quenlix::ConversionError&) {
         return;  // digits past 32 bits: the documented failure
     }
-    quenlix::fuzz::Require(SameRows(first, extract(page)), "extraction is deterministic");
+    quenlix::fuzz::Require(quenlix::test::Same(first, extract(page)), "extraction is deterministic");
     for (const auto& row : first.rows) {
         quenlix::fuzz::Require(!row.link || quenlix::fuzz::StartsWith(*row.link, kRoot + "/"),
                                "every link starts with the site root");

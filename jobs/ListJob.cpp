@@ -1,10 +1,7 @@
 #include "jobs/ListJob.h"
 
 #include "site/Addresses.h"
-#include "site/Errors.h"
-#include "site/Fetch.h"
 #include "site/Listing.h"
-#include "jobs/FailureReason.h"
 #include "jobs/SharedState.h"
 #include "jobs/ShowListing.h"
 #include "jobs/StatusTexts.h"
@@ -21,29 +18,12 @@ void ListJob(const Data& record, JobContext& job)
     surface.clearRows();
     surface.setBrowsingEnabled(false);
     surface.setPageText(record.Page);
-    try {
-        const std::string page = FetchPage(ListPageUrl(record.Url, record.Page), job.stop, job.settings.limits);
-        if (page.empty()) {
-            // Nothing to show, but browsing must not stay locked.
-            surface.listingShown();
-            surface.setBrowsingEnabled(true);
-            surface.status(status_text::ListEmpty(surface.categoryText()));
-            return;
-        }
-        const ListingResult listing =
-            ExtractCategoryPage(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop);
-        ShowListing(listing, surface);
-        surface.listingShown();
-        surface.setBrowsingEnabled(true);
-        surface.status(status_text::ListDone(surface.categoryText()) +
-                       (listing.rows.empty() ? status_text::kNoFilmsFound : ""));
-    } catch (const Cancelled&) {
-        // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
-    } catch (const std::exception& error) {
-        const std::string reason = ReasonOrRethrow(error);
-        surface.setBrowsingEnabled(true);
-        surface.status(status_text::ListFailed(surface.categoryText(), reason));
-    }
+    FetchAndShowListing(
+        ListPageUrl(record.Url, record.Page), ExtractCategoryPage,
+        {[&surface] { return status_text::ListEmpty(surface.categoryText()); },
+         [&surface] { return status_text::ListDone(surface.categoryText()); },
+         [&surface](const std::string& reason) { return status_text::ListFailed(surface.categoryText(), reason); }},
+        job);
 }
 
 }  // namespace quenlix

@@ -37,18 +37,4 @@ std::optional<std::vector<DetailLinks>> FetchSelectedFilms(const std::vector<std
     return found;
 }
 
-std::vector<std::string> AddressesOf(const std::string& links)
-{
-    std::vector<std::string> addresses;
-    for (std::size_t start = 0; start < links.size();) {
-        std::size_t end = links.find("\r\n", start);
-        if (end == std::string::npos) {
-            end = links.size();
-        }
-        addresses.push_back(links.substr(start, end - start));
-        start = end + 2;
-    }
-    return addresses;
-}
-
 }  // namespace quenlix

@@ -21,7 +21,4 @@ inline constexpr std::size_t kWindowDetailFetches = 4;
 std::optional<std::vector<DetailLinks>> FetchSelectedFilms(const std::vector<std::string>& detailPages,
                                                            JobContext& job);
 
-// The addresses of one page's ExtractFtpLinks text (each followed by CR LF), in order.
-std::vector<std::string> AddressesOf(const std::string& links);
-
 }  // namespace quenlix

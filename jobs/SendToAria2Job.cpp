@@ -1,6 +1,7 @@
 #include "jobs/SendToAria2Job.h"
 
 #include "site/Errors.h"
+#include "site/FtpLinks.h"
 #include "jobs/FailureReason.h"
 #include "jobs/SelectedFilms.h"
 #include "jobs/StatusTexts.h"
@@ -25,7 +26,7 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
             ++failedFilms;
             continue;
         }
-        for (const std::string& address : AddressesOf(film.links)) {
+        for (const std::string& address : SplitFtpLinks(film.links)) {
             try {
                 Aria2AddUri(aria2, address, job.stop);
                 ++sent;

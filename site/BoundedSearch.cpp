@@ -3,28 +3,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <array>
 #include <stdexcept>
+
+#include "site/LineBreaks.h"
 
 namespace quenlix {
 namespace {
-
-// The line breaks of newline convention "any": LF, VT, FF, CR, and NEL, LS, PS in UTF-8 (C2 85, E2 80 A8,
-// E2 80 A9). Every byte a search passes is looked up here, so the first byte of each break is a table entry.
-constexpr std::array<bool, 256> kBreakLeads = [] {
-    std::array<bool, 256> leads{};
-    for (const unsigned char c : {0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2}) {
-        leads[c] = true;
-    }
-    return leads;
-}();
-
-bool BreakStartsAt(std::string_view text, std::size_t at)
-{
-    const std::string_view rest = text.substr(at);
-    return static_cast<unsigned char>(rest.front()) < 0x80 || rest.starts_with("\xC2\x85") ||
-           rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9");
-}
 
 // Offset of the first line break in [at, end), or end.
 std::size_t BreakBetween(std::string_view text, std::size_t at, std::size_t end)

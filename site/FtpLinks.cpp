@@ -2,6 +2,7 @@
 // ReferenceFtpLinks.cpp, which also reads the pages beyond the scanner's reach.
 #include "site/FtpLinks.h"
 
+#include <cstddef>
 #include <string_view>
 
 #include "site/Errors.h"
@@ -54,6 +55,21 @@ std::string ExtractFtpLinks(DecodedText page, std::stop_token stop)
         return reference::ExtractFtpLinks(page.text(), stop);
     }
     return ScanFtpLinks(page.text(), stop);
+}
+
+// ExtractFtpLinks ends every address with CR LF; an address never holds a line break itself.
+std::vector<std::string> SplitFtpLinks(const std::string& links)
+{
+    std::vector<std::string> addresses;
+    for (std::size_t start = 0; start < links.size();) {
+        std::size_t end = links.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = links.size();
+        }
+        addresses.push_back(links.substr(start, end - start));
+        start = end + 2;
+    }
+    return addresses;
 }
 
 }  // namespace quenlix

@@ -3,6 +3,7 @@
 
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "site/DecodedText.h"
 
@@ -15,5 +16,8 @@ std::string ExtractFtpLinks(const std::string& page, std::stop_token stop = {});
 
 // The same for a decoder's output, which needs no UTF-8 check.
 std::string ExtractFtpLinks(DecodedText page, std::stop_token stop = {});
+
+// The addresses of ExtractFtpLinks's text, in order.
+std::vector<std::string> SplitFtpLinks(const std::string& links);
 
 }  // namespace quenlix

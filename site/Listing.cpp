@@ -186,48 +186,44 @@ ListingResult ScanSearchPage(std::string_view page, const std::string& siteRoot,
                        [&siteRoot](const scan::Block& block) { return ReadSearchBlock(block, siteRoot); });
 }
 
+enum class Utf8 { Unchecked, Known };
+
+// A page beyond the scanner's reach goes to the pattern rules; any other is scanned, once it is known to be
+// UTF-8 (a page that is not holds no row).
+ListingResult Extract(const std::string& page, Utf8 utf8, const std::string& siteRoot, const std::stop_token& stop,
+                      ListingResult (*byPatterns)(const std::string&, const std::string&, std::stop_token),
+                      ListingResult (*byScanning)(std::string_view, const std::string&, const std::stop_token&))
+{
+    if (!WithinScanReach(page)) {
+        return byPatterns(page, siteRoot, stop);
+    }
+    ThrowIfStopped(stop);
+    if (utf8 == Utf8::Unchecked && !IsValidUtf8(page)) {
+        return {};
+    }
+    return byScanning(page, siteRoot, stop);
+}
+
 }  // namespace
 
 ListingResult ExtractCategoryPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    if (!WithinScanReach(page)) {
-        return reference::ExtractCategoryPage(page, siteRoot, stop);
-    }
-    ThrowIfStopped(stop);
-    if (!IsValidUtf8(page)) {
-        return {};
-    }
-    return ScanCategoryPage(page, siteRoot, stop);
+    return Extract(page, Utf8::Unchecked, siteRoot, stop, reference::ExtractCategoryPage, ScanCategoryPage);
 }
 
 ListingResult ExtractCategoryPage(DecodedText page, const std::string& siteRoot, std::stop_token stop)
 {
-    if (!WithinScanReach(page.text())) {
-        return reference::ExtractCategoryPage(page.text(), siteRoot, stop);
-    }
-    ThrowIfStopped(stop);
-    return ScanCategoryPage(page.text(), siteRoot, stop);
+    return Extract(page.text(), Utf8::Known, siteRoot, stop, reference::ExtractCategoryPage, ScanCategoryPage);
 }
 
 ListingResult ExtractSearchPage(const std::string& page, const std::string& siteRoot, std::stop_token stop)
 {
-    if (!WithinScanReach(page)) {
-        return reference::ExtractSearchPage(page, siteRoot, stop);
-    }
-    ThrowIfStopped(stop);
-    if (!IsValidUtf8(page)) {
-        return {};
-    }
-    return ScanSearchPage(page, siteRoot, stop);
+    return Extract(page, Utf8::Unchecked, siteRoot, stop, reference::ExtractSearchPage, ScanSearchPage);
 }
 
 ListingResult ExtractSearchPage(DecodedText page, const std::string& siteRoot, std::stop_token stop)
 {
-    if (!WithinScanReach(page.text())) {
-        return reference::ExtractSearchPage(page.text(), siteRoot, stop);
-    }
-    ThrowIfStopped(stop);
-    return ScanSearchPage(page.text(), siteRoot, stop);
+    return Extract(page.text(), Utf8::Known, siteRoot, stop, reference::ExtractSearchPage, ScanSearchPage);
 }
 
 }  // namespace quenlix

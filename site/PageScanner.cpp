@@ -1,7 +1,6 @@
 #include "site/PageScanner.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -10,6 +9,8 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
+
+#include "site/LineBreaks.h"
 
 namespace quenlix::scan {
 namespace {
@@ -30,33 +31,11 @@ bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The first bytes of the line breaks: LF, VT, FF, CR, and NEL, LS, PS in UTF-8 (C2 85, E2 80 A8, E2 80 A9).
-constexpr std::array<bool, 256> kBreakLeads = [] {
-    std::array<bool, 256> leads{};
-    for (const unsigned char c : {0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2}) {
-        leads[c] = true;
-    }
-    return leads;
-}();
-
-// Whether a line break starts at text[at], whose byte is one of kBreakLeads.
-bool BreakAt(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    switch (byte(at)) {
-    case 0xC2:
-        return at + 1 < text.size() && byte(at + 1) == 0x85;
-    case 0xE2:
-        return at + 2 < text.size() && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9);
-    default:
-        return true;
-    }
-}
-
 // Whether character is one line break (the character "." of the patterns does not match).
 bool IsLineBreak(std::string_view character)
 {
-    return !character.empty() && kBreakLeads[static_cast<unsigned char>(character.front())] && BreakAt(character, 0);
+    return !character.empty() && kBreakLeads[static_cast<unsigned char>(character.front())] &&
+           BreakStartsAt(character, 0);
 }
 
 }  // namespace
@@ -72,7 +51,7 @@ std::optional<LineEnd> FieldEndAt(std::string_view text, std::string_view finalL
         }
         return std::nullopt;
     }
-    if (BreakAt(text, offset)) {
+    if (BreakStartsAt(text, offset)) {
         return LineEnd{offset, true};
     }
     return std::nullopt;

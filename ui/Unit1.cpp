@@ -370,10 +370,7 @@ void TForm1::cbb1Change()
     quietPageText_ = true;
     Edit2->setText(Q("1"));
     quietPageText_ = false;
-    Data record;
-    record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
-    record.Page = "1";
-    host_.startList(std::move(record));
+    listSelectedCategory("1");
 }
 
 void TForm1::Edit2Change()
@@ -384,10 +381,7 @@ void TForm1::Edit2Change()
     }
     startupNotice_.clear();
     askedSearch_.clear();
-    Data record;
-    record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
-    record.Page = Edit2->text().toStdString();
-    host_.startList(std::move(record));
+    listSelectedCategory(Edit2->text().toStdString());
 }
 
 void TForm1::btnSerachClick()
@@ -521,9 +515,14 @@ void TForm1::reloadShownListing()
         showShownPage();
     }
     askedSearch_.clear();
+    listSelectedCategory(Edit2->text().toStdString());
+}
+
+void TForm1::listSelectedCategory(std::string page)
+{
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
-    record.Page = Edit2->text().toStdString();
+    record.Page = std::move(page);
     host_.startList(std::move(record));
 }
 

@@ -142,6 +142,8 @@ private:
     // The page box back at the page of the listing on screen, without loading it.
     void showShownPage();
     void reloadShownListing();
+    // Loads the given page of the category the box shows.
+    void listSelectedCategory(std::string page);
     void openPopupOnSelectedRow();
     void endProgram();
 

@@ -2,10 +2,7 @@
 // shows from it must come out of its pages exactly as from the film site.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +11,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "site/Addresses.h"
@@ -22,6 +18,7 @@
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
+#include "tests/support/DownloadServers.h"
 
 namespace quenlix::test {
 namespace {
@@ -31,11 +28,10 @@ using namespace std::chrono_literals;
 // The demo site as a child process, by default with the real site's oddities. The destructor stops it.
 class DemoSiteProcess {
 public:
-    explicit DemoSiteProcess(std::vector<std::string> args = {"--quirks"})
+    explicit DemoSiteProcess(const std::vector<std::string>& args = {"--quirks"})
+        : process_(Command({QUENLIX_DEMO_SITE_PATH, "--port", "0"}, args))
     {
-        args.insert(args.begin(), {QUENLIX_DEMO_SITE_PATH, "--port", "0"});
-        start(args);
-        const std::string line = readLine(10s);
+        const std::string line = process_.readLine(10s);
         const std::string prefix = "listening on http://127.0.0.1:";
         if (line.rfind(prefix, 0) != 0) {
             throw std::runtime_error("demo site did not announce its port: \"" + line + "\"");
@@ -44,96 +40,30 @@ public:
     }
 
     // Runs the program with exactly these arguments to its end; gives its exit status and first output line.
-    static std::pair<int, std::string> RunToEnd(std::vector<std::string> args)
+    static std::pair<int, std::string> RunToEnd(const std::vector<std::string>& args)
     {
-        args.insert(args.begin(), QUENLIX_DEMO_SITE_PATH);
-        DemoSiteProcess process(Raw{}, args);
+        ChildProcess process(Command({QUENLIX_DEMO_SITE_PATH}, args));
         std::string line = process.readLine(10s);
         return {process.waitForExit(10s), line};
     }
 
-    ~DemoSiteProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) {
-            ::close(out_);
-        }
-    }
-
     const std::string& root() const { return root_; }
 
-    // SIGTERM, then the exit status (-1 when it did not end in time and had to be killed).
+    // SIGTERM, then the exit status (-1 when it did not end in time).
     int stop()
     {
-        ::kill(pid_, SIGTERM);
-        return waitForExit(5s);
+        ::kill(process_.pid(), SIGTERM);
+        return process_.waitForExit(5s);
     }
 
 private:
-    struct Raw {};
-    DemoSiteProcess(Raw, const std::vector<std::string>& args) { start(args); }
-
-    void start(const std::vector<std::string>& args)
+    static std::vector<std::string> Command(std::vector<std::string> program, const std::vector<std::string>& args)
     {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(pipeEnds[1], STDOUT_FILENO);
-            ::dup2(pipeEnds[1], STDERR_FILENO);
-            ::close(pipeEnds[0]);
-            ::close(pipeEnds[1]);
-            std::vector<char*> argv;
-            for (const auto& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        out_ = pipeEnds[0];
+        program.insert(program.end(), args.begin(), args.end());
+        return program;
     }
 
-    std::string readLine(std::chrono::milliseconds limit)
-    {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        char c = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd fd{out_, POLLIN, 0};
-            if (::poll(&fd, 1, 100) <= 0) {
-                continue;
-            }
-            if (::read(out_, &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            line += c;
-        }
-        return line;
-    }
-
-    int waitForExit(std::chrono::milliseconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
+    ChildProcess process_;
     std::string root_;
 };
 

@@ -577,15 +577,20 @@ def copy_with_ctrl_c(desktop):
     desktop.wait_until("second film's addresses on the clipboard", desktop.clipboard, lambda text: text == expected)
 
 
+def select_rows_up_to(desktop, last):
+    """Rows 0 to last selected the way a user does it: a click on the first, a shift-click on the last."""
+    desktop.click(desktop.row(0))
+    x, y = desktop.row(last)
+    desktop.tool("xdotool", "keydown", "shift", "mousemove", "--window", desktop.main_window(), str(x), str(y),
+                 "click", "1", "keyup", "shift")
+    desktop.park_pointer()
+
+
 def copy_several_films(desktop):
     films = desktop.films(category=1, page=2)[0:3]
     expected = addresses_of(desktop, films)
     desktop.wait_for_browsing()
-    desktop.click(desktop.row(0))
-    x, y = desktop.row(2)
-    desktop.tool("xdotool", "keydown", "shift", "mousemove", "--window", desktop.main_window(), str(x), str(y),
-                 "click", "1", "keyup", "shift")
-    desktop.park_pointer()
+    select_rows_up_to(desktop, 2)
     desktop.click(desktop.row(1), button=3)  # a right click inside the selection keeps it
     desktop.wait_for_popup()
     desktop.key("Down", "Return")  # 复制下载地址
@@ -598,11 +603,7 @@ def send_two_films_to_aria2(desktop):
     films = desktop.films(category=1, page=2)[0:2]
     files = [item for _, detail_page in films for item in desktop.serve_files_of(detail_page)]
     desktop.wait_for_browsing()
-    desktop.click(desktop.row(0))
-    x, y = desktop.row(1)
-    desktop.tool("xdotool", "keydown", "shift", "mousemove", "--window", desktop.main_window(), str(x), str(y),
-                 "click", "1", "keyup", "shift")
-    desktop.park_pointer()
+    select_rows_up_to(desktop, 1)
     desktop.click(desktop.row(1), button=3)
     desktop.wait_for_popup()
     desktop.key("Down", "Down", "Return")  # the second item: 发送到 aria2

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "site/CompiledPattern.h"
+#include "tests/support/PlainSearch.h"
 
 namespace quenlix::test {
 namespace {
@@ -90,24 +91,11 @@ TEST(BoundedSearchTest, FirstMatchOnOneLineAgreesWithAPlainSearch)
     }
 }
 
-std::vector<std::string> PlainAll(const CompiledPattern& pattern, const std::string& text)
-{
-    std::vector<std::string> matches;
-    for (std::size_t offset = 0;;) {
-        const auto span = pattern.Find(text, offset);
-        if (!span) {
-            return matches;
-        }
-        matches.emplace_back(text.substr(span->start, span->end - span->start));
-        offset = span->end;
-    }
-}
-
 TEST(BoundedSearchTest, SearchesFromTheLastMatchAgreeWithAPlainSearch)
 {
     const CompiledPattern& pattern = Compiled("<.*?</a");
     for (const std::string& text : RandomTexts(5, 4000)) {
-        std::vector<std::string> bounded;
+        std::vector<std::string_view> bounded;
         for (std::size_t from = 0;;) {
             const auto match = FirstMatchOnOneLine(pattern, text, "<", "</a", from);
             if (!match) {
@@ -125,7 +113,7 @@ TEST(BoundedSearchTest, LazyBlocksAgreeWithAPlainSearchOfTheWholeBlockPattern)
     const std::string head = "/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">";
     const CompiledPattern& whole = Compiled(head + "[\\S\\s]*?</table>");
     for (const std::string& text : RandomTexts(11, 4000)) {
-        std::vector<std::string> bounded;
+        std::vector<std::string_view> bounded;
         LazyBlocks blocks(Compiled(head), text, "</table>");
         while (const auto block = blocks.Next()) {
             bounded.emplace_back(*block);

@@ -61,6 +61,23 @@ std::string ReadAll(const std::filesystem::path& path)
     return text.str();
 }
 
+int ExitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// In a forked child: becomes the program argv names, or ends with the shell's "not found" code.
+[[noreturn]] void ExecOrExit(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
@@ -80,18 +97,12 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::vector<st
             const auto equals = variable.find('=');
             ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
         }
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+        ExecOrExit(argv);
     }
     ProgramRun run;
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.exitCode = ExitCodeOf(status);
     }
     run.out = ReadAll(outPath);
     run.err = ReadAll(errPath);
@@ -110,13 +121,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool quiet)
         if (!quiet) {
             ::dup2(ends[1], STDERR_FILENO);
         }
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+        ExecOrExit(argv);
     }
     ::close(ends[1]);
     out_ = ends[0];
@@ -172,6 +177,20 @@ bool ChildProcess::running()
         return false;
     }
     return true;
+}
+
+int ChildProcess::waitForExit(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return ExitCodeOf(status);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return -1;
 }
 
 TemporaryFolder::TemporaryFolder()

@@ -26,6 +26,9 @@ public:
     // The next line of output; empty when none came within limit or the program ended.
     std::string readLine(std::chrono::milliseconds limit);
     bool running();
+    // Waits up to limit for the program to end: its exit status (128 + the signal that ended it), or -1 when
+    // it is still running.
+    int waitForExit(std::chrono::milliseconds limit);
     pid_t pid() const { return pid_; }
 
 private:

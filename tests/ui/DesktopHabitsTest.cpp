@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "tests/support/ConcurrencyGate.h"
+#include "tests/support/DisabledWatch.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/FilmGrid.h"
@@ -52,22 +53,6 @@ QString AddressOf(int film)
 {
     return QStringLiteral("ftp://dl.example/%1.mkv\r\n").arg(film);
 }
-
-// Remembers whether a widget was disabled at any moment, however briefly.
-class DisabledWatch : public QObject {
-public:
-    explicit DisabledWatch(QWidget* widget) { widget->installEventFilter(this); }
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget*>(watched)->isEnabled()) {
-            seen = true;
-        }
-        return false;
-    }
-};
 
 QPoint RowPoint(const FilmGrid* grid, int row)
 {

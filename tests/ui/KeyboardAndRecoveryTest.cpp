@@ -20,6 +20,7 @@
 
 #include <memory>
 
+#include "tests/support/DisabledWatch.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/FilmGrid.h"
 #include "ui/PageSpinner.h"
@@ -80,22 +81,6 @@ void TypeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
     }
 }
-
-// Remembers whether a widget was disabled at any moment, however briefly.
-class DisabledWatch : public QObject {
-public:
-    explicit DisabledWatch(QWidget* widget) { widget->installEventFilter(this); }
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget*>(watched)->isEnabled()) {
-            seen = true;
-        }
-        return false;
-    }
-};
 
 // A loopback port whose socket is bound but not yet listening: connecting is refused until listen().
 class LatePort {
