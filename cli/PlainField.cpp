@@ -31,30 +31,39 @@ bool IsSpace(char32_t c)
            c == 0x3000;
 }
 
+// text rebuilt a code point at a time: emit(out, c, its bytes, the text after it) appends what c becomes; a byte
+// that is not UTF-8 becomes U+FFFD.
+template <typename Emit>
+std::string MapCodePoints(std::string_view text, Emit emit)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = WellFormedUtf8Length(text);
+        if (length == 0) {
+            out += kReplacement;
+            text.remove_prefix(1);
+            continue;
+        }
+        emit(out, CodePointOf(text.substr(0, length)), text.substr(0, length), text.substr(length));
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string PlainField(std::string_view text)
 {
-    std::string plain;
-    plain.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = WellFormedUtf8Length(text);
-        if (length == 0) {
-            plain += kReplacement;
-            text.remove_prefix(1);
-            continue;
-        }
-        const char32_t c = CodePointOf(text.substr(0, length));
+    return MapCodePoints(text, [](std::string& out, char32_t c, std::string_view bytes, std::string_view) {
         if (c == '\t') {
-            plain += ' ';
+            out += ' ';
         } else if (BreaksTheLine(c)) {
-            plain += kReplacement;
+            out += kReplacement;
         } else {
-            plain.append(text.substr(0, length));
+            out.append(bytes);
         }
-        text.remove_prefix(length);
-    }
-    return plain;
+    });
 }
 
 std::string PlainLineStart(std::string_view text)
@@ -73,26 +82,16 @@ std::string PlainLineStart(std::string_view text)
 
 std::string TerminalText(std::string_view text)
 {
-    std::string plain;
-    plain.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = WellFormedUtf8Length(text);
-        if (length == 0) {
-            plain += kReplacement;
-            text.remove_prefix(1);
-            continue;
+    return MapCodePoints(text, [](std::string& out, char32_t c, std::string_view bytes, std::string_view rest) {
+        if (c == '\r' && rest.starts_with('\n')) {
+            return;  // the line feed that follows ends the line
         }
-        const char32_t c = CodePointOf(text.substr(0, length));
-        if (c == '\r' && text.size() > 1 && text[1] == '\n') {
-            // the line feed that follows ends the line
-        } else if (c != '\n' && c != '\t' && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) {
-            plain += kReplacement;
+        if (c != '\n' && c != '\t' && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) {
+            out += kReplacement;
         } else {
-            plain.append(text.substr(0, length));
+            out.append(bytes);
         }
-        text.remove_prefix(length);
-    }
-    return plain;
+    });
 }
 
 }  // namespace quenlix::cli
