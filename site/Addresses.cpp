@@ -5,6 +5,7 @@
 
 #include "QuenlixBuildConfig.h"
 #include "site/CodePage.h"
+#include "site/PercentEncoding.h"
 
 namespace quenlix {
 
@@ -57,14 +58,11 @@ std::string SearchUrl(const std::string& keyword, const std::string& siteRoot)
 
 std::string EncodeKeyword(const std::string& keyword)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string bytes = Utf8ToCp936(keyword);
     std::string encoded;
     encoded.reserve(bytes.size() * 3);
-    for (unsigned char byte : bytes) {
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 0x0F];
+    for (const unsigned char byte : bytes) {
+        AppendPercentEncoded(encoded, byte);
     }
     return encoded;
 }

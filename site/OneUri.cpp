@@ -1,18 +1,8 @@
 #include "site/OneUri.h"
 
+#include "site/PercentEncoding.h"
+
 namespace quenlix {
-
-namespace {
-
-void AppendPercentEncoded(std::string& out, unsigned char byte)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-}
-
-}  // namespace
 
 std::string AsOneUri(std::string_view address)
 {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "site/Aria2Rpc.h"
+#include "ui/PlainText.h"
 
 namespace quenlix {
 
@@ -28,11 +29,11 @@ QString Q(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// Its texts go through ShowPlainText: aria2's answers are outside text.
 QLabel* PlainLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(Q(name));
-    label->setTextFormat(Qt::PlainText);  // aria2's answers are outside text
     label->setWordWrap(true);
     return label;
 }
@@ -93,7 +94,7 @@ void SettingsDialog::testConnection()
 {
     const Aria2Endpoint endpoint{edtRpc->text().trimmed().toStdString(), edtSecret->text().toStdString()};
     const int round = ++testRound_;
-    lblTest->setText(Q("正在连接 aria2……"));
+    ShowPlainText(lblTest, Q("正在连接 aria2……"));
     QPointer<SettingsDialog> self(this);
     // aria2 may take up to its time limit to answer: the window goes on meanwhile, and an answer for a dialog
     // that has gone is dropped.
@@ -108,7 +109,7 @@ void SettingsDialog::testConnection()
         }
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, text, round] {
             if (self && round == self->testRound_) {
-                self->lblTest->setText(text);
+                ShowPlainText(self->lblTest, text);
             }
         });
     }).detach();
@@ -118,16 +119,16 @@ void SettingsDialog::accept()
 {
     const std::optional<std::string> root = CheckedSiteRoot(edtRoot->text().trimmed().toStdString());
     if (!root) {
-        lblError->setText(Q("网站地址须为 http://主机[:端口]，不带路径"));
+        ShowPlainText(lblError, Q("网站地址须为 http://主机[:端口]，不带路径"));
         return;
     }
     const std::string rpc = edtRpc->text().trimmed().toStdString();
     if (!IsHttpAddress(rpc)) {
-        lblError->setText(Q("aria2 地址须为 http 地址，例如 ") + Q(kDefaultAria2Rpc));
+        ShowPlainText(lblError, Q("aria2 地址须为 http 地址，例如 ") + Q(kDefaultAria2Rpc));
         return;
     }
     if (file_.empty()) {
-        lblError->setText(Q("无法保存设置：找不到设置文件的位置"));
+        ShowPlainText(lblError, Q("无法保存设置：找不到设置文件的位置"));
         return;
     }
     Settings changed = settings_;
@@ -137,7 +138,7 @@ void SettingsDialog::accept()
     try {
         SaveSettings(file_, changed);
     } catch (const std::runtime_error& error) {
-        lblError->setText(Q(error.what()));
+        ShowPlainText(lblError, Q(error.what()));
         return;
     }
     settings_ = std::move(changed);

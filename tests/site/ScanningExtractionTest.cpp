@@ -79,7 +79,7 @@ const std::vector<std::string> kMarkers = {"\"ulink\">",
 
 class PageGenerator {
 public:
-    explicit PageGenerator(unsigned seed) : random_(seed) {}
+    explicit PageGenerator(unsigned start) : random_(start) {}
 
     std::size_t Below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
     bool OneIn(std::size_t n) { return Below(n) == 0; }
