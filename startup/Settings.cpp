@@ -380,8 +380,7 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::string& pat
     }
     while (const dirent* entry = ::readdir(directory)) {
         const std::string_view name = entry->d_name;
-        const std::string_view rest =
-            name.starts_with(prefix) ? name.substr(prefix.size()) : std::string_view();
+        const std::string_view rest = name.starts_with(prefix) ? name.substr(prefix.size()) : std::string_view();
         const bool temporary = rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
                                    return std::isalnum(static_cast<unsigned char>(c)) != 0;
                                });
@@ -405,9 +404,9 @@ void SaveSettings(const std::string& path, const Settings& settings)
         }
         return text;
     };
-    std::string text = "[site]\n" + lines({{"root", "网站地址", &settings.siteRoot}}, true) + "\n[aria2]\n" +
-                       lines({{"rpc", "aria2 地址", &settings.aria2Rpc}, {"secret", "aria2 密钥", &settings.aria2Secret}},
-                             true);
+    std::string text =
+        "[site]\n" + lines({{"root", "网站地址", &settings.siteRoot}}, true) + "\n[aria2]\n" +
+        lines({{"rpc", "aria2 地址", &settings.aria2Rpc}, {"secret", "aria2 密钥", &settings.aria2Secret}}, true);
     const std::string probe = lines({{"url", "网络探测地址", &settings.probeUrl}}, false);
     if (!probe.empty()) {
         text += "\n[probe]\n" + probe;

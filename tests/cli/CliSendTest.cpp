@@ -14,6 +14,7 @@
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
 #include "tests/support/DownloadServers.h"
+#include "tests/support/FixtureServer.h"
 
 namespace quenlix::test {
 namespace {
@@ -152,6 +153,47 @@ TEST_F(CliSend, AWrongSecretOrNoAria2FailsWithOneLineAndNeverShowsTheSecret)
     EXPECT_EQ(nobody.exitCode, 1);
     EXPECT_THAT(nobody.err, HasSubstr("cannot connect to aria2 at 127.0.0.1:"));
     EXPECT_THAT(nobody.out + nobody.err, Not(HasSubstr(kSecret)));
+}
+
+// What stands at the aria2 address is outside our control: a deep answer ends in a clear failure, not a crash,
+// and a server that echoes the secret back, in any field and any escaping, never gets it printed.
+TEST_F(CliSend, AHostileAria2NeitherCrashesTheCliNorGetsTheSecretPrinted)
+{
+    serveFilm(site_.root() + kFirstFilm);
+    const std::string film = site_.root() + kFirstFilm;
+    const std::string secrets[] = {R"(pa"ss\word)", "ctl\x01x", "中文/密钥"};
+    for (const std::string& secret : secrets) {
+        const std::string escaped = nlohmann::json(secret).dump().substr(1);  // as the request carried it
+        const std::string inRequest = escaped.substr(0, escaped.size() - 1);
+        const std::string echo = R"(bad request: {"params":["token:)" + inRequest + R"("]})";
+        const struct {
+            const char* name;
+            std::string body;
+            int exitCode;
+            const char* err;
+        } cases[] = {
+            {"a result 200,000 arrays deep",
+             R"({"result":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}", 1, "not a JSON-RPC answer"},
+            {"the request echoed in the error", nlohmann::json{{"error", {{"code", 1}, {"message", echo}}}}.dump(), 1,
+             "aria2 refused the request: (hidden: aria2's answer held the secret)"},
+            {"the token as the GID", nlohmann::json{{"result", "token:" + secret}}.dump(), 0, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " with " + nlohmann::json(secret).dump());
+            FixtureServer aria2;
+            aria2.on("/jsonrpc", ScriptedResponse::Ok(c.body, "application/json"));
+            const ProgramRun run = cli({"--send", "--aria2-rpc", aria2.url("/jsonrpc"), "links", film},
+                                       {"QUENLIX_ARIA2_SECRET=" + secret});
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+            EXPECT_THAT(run.err, HasSubstr(c.err));
+            for (const std::string& form : {secret, inRequest, std::string("ctl?x")}) {
+                EXPECT_THAT(run.out + run.err, Not(HasSubstr(form))) << form;
+            }
+            if (c.exitCode == 0) {
+                EXPECT_THAT(run.out, HasSubstr("(hidden: aria2's answer held the secret)\tftp://"));
+            }
+        }
+    }
 }
 
 TEST_F(CliSend, BadSettingsFilesAndUsage)

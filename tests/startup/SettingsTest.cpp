@@ -179,7 +179,6 @@ TEST(Settings, SavingWritesAPrivateFileThatReadsBackTheSame)
     EXPECT_EQ(loaded.settings.versionPage(), "http://127.0.0.1:9001/version.html") << "still follows the root";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "new"), {}), 1)
         << "no temporary file left behind";
-
 }
 
 TEST(Settings, EverySecretTheFileCanHoldComesBackAsSaved)
@@ -188,9 +187,25 @@ TEST(Settings, EverySecretTheFileCanHoldComesBackAsSaved)
     const std::string path = (folder.path() / "quenlix.conf").string();
     Settings settings = Settings::Compiled();
     const std::string cases[] = {
-        ";x", "#x", " x", "x ", "  both  ", "a ;b", "a\t;b" /* refused below: a tab */, "a=b", "a:b", "\"quoted\"",
-        "\"", "back\\slash\\", "\\\";", "ends in \\", std::string(170, 's'), std::string(175, 'q') + " ;",
-        "密钥 ；中文 ;分号", "p#ss;word", "",
+        ";x",
+        "#x",
+        " x",
+        "x ",
+        "  both  ",
+        "a ;b",
+        "a\t;b" /* refused below: a tab */,
+        "a=b",
+        "a:b",
+        "\"quoted\"",
+        "\"",
+        "back\\slash\\",
+        "\\\";",
+        "ends in \\",
+        std::string(170, 's'),
+        std::string(175, 'q') + " ;",
+        "密钥 ；中文 ;分号",
+        "p#ss;word",
+        "",
     };
     for (const std::string& secret : cases) {
         SCOPED_TRACE(secret);
