@@ -69,6 +69,20 @@ FtpSize ResultOf(CURLcode code, CURL* easy)
     return {static_cast<std::uint64_t>(length), FtpSizeFailure::Failed};
 }
 
+// address as curl takes it: one URI, and its spaces (which pages leave in file names) encoded.
+std::string CurlAddress(const std::string& address)
+{
+    std::string url;
+    for (const char c : AsOneUri(address)) {
+        if (c == ' ') {
+            url += "%20";
+        } else {
+            url += c;
+        }
+    }
+    return url;
+}
+
 // A handle for one address; nullptr when curl refuses an option, which the caller reports as a failure.
 CURL* StartCheck(const std::string& url, const FtpSizeLimits& limits)
 {
@@ -223,7 +237,7 @@ void CheckFtpSizes(const std::vector<std::string>& addresses, const FtpSizeRepor
     const auto fill = [&] {
         while (next < addresses.size() && checks.count() < atOnce) {
             const std::size_t index = next++;
-            CURL* easy = StartCheck(AsOneUri(addresses[index]), limits);
+            CURL* easy = StartCheck(CurlAddress(addresses[index]), limits);
             if (easy == nullptr || !checks.add(easy, index)) {
                 if (easy != nullptr) {
                     curl_easy_cleanup(easy);
