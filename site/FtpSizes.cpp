@@ -69,6 +69,13 @@ FtpSize ResultOf(CURLcode code, CURL* easy)
     return {static_cast<std::uint64_t>(length), FtpSizeFailure::Failed};
 }
 
+// curl writes what it learns ("Content-Length: ...") to standard output unless told otherwise: a server's
+// words never reach a terminal.
+std::size_t Discard(char* /*data*/, std::size_t size, std::size_t count, void* /*unused*/)
+{
+    return size * count;
+}
+
 // address as curl takes it: one URI, and its spaces (which pages leave in file names) encoded.
 std::string CurlAddress(const std::string& address)
 {
@@ -94,6 +101,8 @@ CURL* StartCheck(const std::string& url, const FtpSizeLimits& limits)
     const bool set = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
                      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
                      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L) == CURLE_OK &&
+                     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, Discard) == CURLE_OK &&
+                     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard) == CURLE_OK &&
                      curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK &&
                      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
                      curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
