@@ -17,6 +17,7 @@
 #include "site/CodePage.h"
 #include "tests/support/DownloadServers.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/SilentServer.h"
 #include "ui/FilmDetailsDialog.h"
 
 using namespace quenlix;
@@ -204,6 +205,19 @@ private slots:
 
         const auto again = open("/film.html");
         QCOMPARE(again->size(), QSize(777, 555));
+    }
+
+    void closingStopsTheSizeChecksAndTheirConnections()
+    {
+        SilentServer silent;
+        site_->on("/silent.html", ScriptedResponse::Ok(DetailPage("◎片名　甲", {silent.root() + "/a.mkv"})));
+        auto dialog = open("/silent.html", {.perAddress = 10min});
+        const int connection = silent.accept(30s);
+        QVERIFY(connection >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sizeText(*dialog, 0), U("…"), kLongWait);
+        dialog->close();
+        QVERIFY(ClosedByPeer(connection, 30s));
+        dialog.reset();
     }
 
     void aDeadFileSaysWhyInItsRow()
