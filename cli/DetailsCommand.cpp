@@ -24,10 +24,24 @@ namespace {
 
 constexpr const char* kUsage = "usage: quenlix-cli details URL [--json] [--sizes]";
 
+constexpr const char* kHelp = R"help(Usage: quenlix-cli details URL [--json] [--sizes]
+  The labelled fields of the detail page at URL ("◎译　　名 ..."), then its files, one per ftp address.
+  --sizes  also ask each file's server for its size (four at a time, 10 s at most each), or why it cannot
+           be reached
+  --json   print {"fields": [{"label", "value"}], "files": [{"address", "name", "size", "error"}]}; "size"
+           (bytes) only when known, "error" only when the size could not be read
+
+Plain output: "fields: N", then a line "LABEL<TAB>VALUE" a field, each further line of a value on a line of
+its own after a tab; then "files: N" and a line "NAME<TAB>SERVER<TAB>SIZE<TAB>ADDRESS" a file, SIZE being "-"
+without --sizes, "1.4 GB (1503238553 bytes)" or "unreachable: WHY". Exit status: 0 done, 1 the page could not be
+had, 2 bad usage.
+)help";
+
 struct DetailsLine {
     std::string url;
     bool json = false;
     bool sizes = false;
+    bool help = false;
 };
 
 // The words of the command line, options apart; "--" ends the options.
@@ -46,9 +60,14 @@ DetailsLine ParseDetails(int argc, const char* const argv[])
             line.json = true;
         } else if (arg == "--sizes") {
             line.sizes = true;
+        } else if (arg == "--help" || arg == "-h") {
+            line.help = true;
         } else {
             throw UsageError(std::string(arg) + " does not apply to details; " + kUsage);
         }
+    }
+    if (line.help) {
+        return line;
     }
     if (words.size() != 2) {
         throw UsageError(kUsage);
@@ -138,6 +157,10 @@ bool IsDetailsCommand(int argc, const char* const argv[])
 int RunDetails(int argc, const char* const argv[])
 {
     const DetailsLine line = ParseDetails(argc, argv);
+    if (line.help) {
+        std::cout << kHelp << std::flush;
+        return 0;
+    }
     std::string page;
     try {
         page = FetchPage(line.url);

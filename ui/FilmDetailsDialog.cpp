@@ -27,7 +27,7 @@ constexpr const char* kFetching = "正在获取影片详情......";
 constexpr const char* kNoneChecked = "请先勾选要下载的文件";
 constexpr const char* kSending = "正在发送到 aria2......";
 
-enum Column { kNameColumn = 0, kServerColumn = 1, kSizeColumn = 2 };
+enum Column { NameColumn = 0, ServerColumn = 1, SizeColumn = 2 };
 
 // The size chosen in this run, for a dialog without a state file.
 QSize& SizeThisRun()
@@ -86,7 +86,7 @@ FilmDetailsDialog::FilmDetailsDialog(FilmDetailsFilm film, FilmDetailsServices s
     filesView->setRootIsDecorated(false);
     filesView->setUniformRowHeights(true);
     filesView->setSelectionMode(QAbstractItemView::SingleSelection);
-    filesView->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    filesView->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     filesView->header()->setStretchLastSection(false);
     filesView->installEventFilter(this);
 
@@ -189,14 +189,14 @@ void FilmDetailsDialog::showPage(std::vector<FilmField> fields, std::vector<std:
     for (const std::string& address : addresses_) {
         const FtpFile file = DescribeFtpFile(address);
         auto* item = new QTreeWidgetItem(filesView);
-        item->setText(kNameColumn, DisplayText(file.name));
-        item->setText(kServerColumn, DisplayText(file.server));
-        item->setText(kSizeColumn, QStringLiteral("…"));
-        item->setToolTip(kNameColumn, PlainToolTip(DisplayText(AsOneUri(address))));
+        item->setText(NameColumn, DisplayText(file.name));
+        item->setText(ServerColumn, DisplayText(file.server));
+        item->setText(SizeColumn, QStringLiteral("…"));
+        item->setToolTip(NameColumn, PlainToolTip(DisplayText(AsOneUri(address))));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(kNameColumn, Qt::Checked);
+        item->setCheckState(NameColumn, Qt::Checked);
     }
-    filesView->resizeColumnToContents(kServerColumn);
+    filesView->resizeColumnToContents(ServerColumn);
     if (filesView->topLevelItemCount() > 0) {
         filesView->setCurrentItem(filesView->topLevelItem(0));
     }
@@ -209,10 +209,10 @@ void FilmDetailsDialog::showSize(std::size_t index, const FtpSize& size)
     if (item == nullptr) {
         return;
     }
-    item->setText(kSizeColumn, size.bytes ? QString::fromStdString(DescribeFileSize(*size.bytes))
-                                          : QStringLiteral("无法访问：") +
-                                                QString::fromStdString(FtpSizeFailureChinese(size.failure)));
-    filesView->resizeColumnToContents(kSizeColumn);
+    item->setText(SizeColumn, size.bytes ? QString::fromStdString(DescribeFileSize(*size.bytes))
+                                         : QStringLiteral("无法访问：") +
+                                               QString::fromStdString(FtpSizeFailureChinese(size.failure)));
+    filesView->resizeColumnToContents(SizeColumn);
 }
 
 void FilmDetailsDialog::showStatus(const QString& text)
@@ -224,7 +224,7 @@ std::vector<std::string> FilmDetailsDialog::checkedAddresses() const
 {
     std::vector<std::string> checked;
     for (int row = 0; row < filesView->topLevelItemCount(); ++row) {
-        if (filesView->topLevelItem(row)->checkState(kNameColumn) == Qt::Checked) {
+        if (filesView->topLevelItem(row)->checkState(NameColumn) == Qt::Checked) {
             checked.push_back(addresses_.at(static_cast<std::size_t>(row)));
         }
     }
@@ -234,7 +234,7 @@ std::vector<std::string> FilmDetailsDialog::checkedAddresses() const
 void FilmDetailsDialog::checkAll()
 {
     for (int row = 0; row < filesView->topLevelItemCount(); ++row) {
-        filesView->topLevelItem(row)->setCheckState(kNameColumn, Qt::Checked);
+        filesView->topLevelItem(row)->setCheckState(NameColumn, Qt::Checked);
     }
 }
 
@@ -321,8 +321,7 @@ bool FilmDetailsDialog::eventFilter(QObject* watched, QEvent* event)
     }
     if (space) {
         if (QTreeWidgetItem* item = filesView->currentItem()) {
-            item->setCheckState(kNameColumn,
-                                item->checkState(kNameColumn) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            item->setCheckState(NameColumn, item->checkState(NameColumn) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         }
     } else if (checkAllKeys) {
         checkAll();

@@ -87,6 +87,10 @@ TEST_F(CliDetails, PlainOutputKeepsTheSiteTextOnItsLines)
 
 TEST_F(CliDetails, BadUsageAndAFailedFetchSayWhyOnOneLine)
 {
+    const ProgramRun help = Cli({"--help", "details"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: quenlix-cli details URL [--json] [--sizes]\n")) << help.out;
+
     const struct {
         std::vector<std::string> args;
         int exitCode;
