@@ -95,7 +95,9 @@ FilmDetailsDialog::FilmDetailsDialog(FilmDetailsFilm film, FilmDetailsServices s
 
     btnCopy = new QPushButton(QStringLiteral("复制所选地址"), this);
     btnSend = new QPushButton(QStringLiteral("发送所选到 aria2"), this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* buttons = new QDialogButtonBox(this);
+    // Qt's own Close button would be worded in English.
+    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
     buttons->addButton(btnCopy, QDialogButtonBox::ActionRole);
     buttons->addButton(btnSend, QDialogButtonBox::ActionRole);
     btnCopy->setAutoDefault(false);
