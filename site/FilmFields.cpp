@@ -308,6 +308,13 @@ std::optional<FilmField> FieldOf(std::string_view region)
             break;
         }
     }
+    if (value.size() > kMaxFieldValueBytes) {
+        std::size_t cut = kMaxFieldValueBytes;
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        value = value.substr(0, cut);
+    }
     return FilmField{std::move(label), std::string(value)};
 }
 

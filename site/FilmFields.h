@@ -20,6 +20,9 @@ struct FilmField {
 
 // A real page has a few dozen fields; a page with more is not describing one film.
 inline constexpr std::size_t kMaxFilmFields = 100;
+// The longest value kept, in bytes: a whole intro fits many times over, and a page that is one endless value
+// does not end up whole in a dialog or a library.
+inline constexpr std::size_t kMaxFieldValueBytes = 16 * 1024;
 // The longest label taken as one; a longer run after "◎" is ordinary text.
 inline constexpr std::size_t kMaxFieldLabelChars = 16;
 
@@ -30,7 +33,7 @@ inline constexpr std::size_t kMaxFieldLabelChars = 16;
 std::string FieldText(std::string_view page);
 
 // Every field of the page, in page order, at most kMaxFilmFields. A value runs to the next "◎" or the end of
-// its text block; every label (with its padding put back) and every value is a piece of FieldText(page).
+// its text block, cut to kMaxFieldValueBytes at a character's start; every label (with its padding put back) and every value is a piece of FieldText(page).
 std::vector<FilmField> ReadFilmFields(std::string_view page);
 
 // The same over text FieldText already made.

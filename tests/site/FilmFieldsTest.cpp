@@ -81,6 +81,15 @@ TEST(ReadFilmFields, HostilePagesEndWithBoundedResults)
         labelsOnly += "◎片名<br>";
     }
     EXPECT_EQ(ReadFilmFields(labelsOnly).size(), kMaxFilmFields);
+    // One endless value is cut at a character's start.
+    std::string endless = "◎简　　介　";
+    for (int i = 0; i < 100'000; ++i) {
+        endless += "港";
+    }
+    const Fields cut = ReadFilmFields(endless + "<br>");
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].value.size(), kMaxFieldValueBytes - kMaxFieldValueBytes % 3);
+    EXPECT_TRUE(endless.ends_with(cut[0].value));
     // Openings nothing closes swallow the rest, once.
     for (const std::string_view start : {"<script>", "<!--", "<a href=\"", "<p title='"}) {
         std::string page = "◎片名　甲<br>";
