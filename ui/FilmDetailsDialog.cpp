@@ -126,6 +126,10 @@ FilmDetailsDialog::FilmDetailsDialog(FilmDetailsFilm film, FilmDetailsServices s
     resize(size.isValid() ? size : QSize(640, 560));
 
     filesView->setFocus();
+    if (film_.detailPage.empty()) {
+        showStatus(QString::fromUtf8(status_text::kCopyNoDetailPage));
+        return;
+    }
     showStatus(QString::fromUtf8(kFetching));
     fetcher_ = std::jthread([this](const std::stop_token& stop) { fetchDetails(stop); });
 }
@@ -203,6 +207,7 @@ void FilmDetailsDialog::showPage(std::vector<FilmField> fields, std::vector<std:
         filesView->setCurrentItem(filesView->topLevelItem(0));
     }
     showStatus(addresses_.empty() ? QString::fromUtf8(status_text::kCopyNoAddressFound) : QString());
+    emit fieldsRead();
 }
 
 void FilmDetailsDialog::showSize(std::size_t index, const FtpSize& size)

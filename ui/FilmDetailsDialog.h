@@ -65,6 +65,10 @@ public:
     QPushButton* btnCopy;
     QPushButton* btnSend;
 
+signals:
+    // The page came and fields() holds what it carries (possibly nothing).
+    void fieldsRead();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -104,7 +105,9 @@ private slots:
     void showsFieldsFilesAndSizesAsTheyCome()
     {
         const auto dialog = open("/film.html");
+        QSignalSpy read(dialog.get(), &FilmDetailsDialog::fieldsRead);
         QTRY_COMPARE_WITH_TIMEOUT(dialog->filesView->topLevelItemCount(), 3, kLongWait);
+        QCOMPARE(read.count(), 1);
         QCOMPARE(dialog->fieldsView->toPlainText(),
                  U("译名：Harbour Days\n主演：梁甲\n\u3000\u3000\u3000陈乙\n简介：港口。\n"));
         QCOMPARE(dialog->fields().size(), 3u);
@@ -129,6 +132,9 @@ private slots:
         QCOMPARE(missing->statusLabel->textFormat(), Qt::PlainText);
         QCOMPARE(missing->filesView->topLevelItemCount(), 0);
         QCOMPARE(missing->fieldsView->toPlainText(), U("海港往事\n◎一个港口的故事"));
+
+        FilmDetailsDialog withoutPage({"海港往事", "", ""}, {});
+        QCOMPARE(withoutPage.statusLabel->text(), U("该影片没有下载地址页"));
     }
 
     void keyboardChoosesFilesAndOnlyTheCheckedAreCopiedAndSent()
