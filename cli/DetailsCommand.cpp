@@ -150,6 +150,10 @@ bool IsDetailsCommand(int argc, const char* const argv[])
         if (!arg.starts_with("-")) {
             return arg == "details";
         }
+        // The other commands' options that take a value: their value is no command word.
+        for (const std::string_view withValue : {"--site", "--config", "--aria2-rpc", "--aria2-secret", "--jobs"}) {
+            i += arg == withValue ? 1 : 0;
+        }
     }
     return false;
 }

@@ -104,6 +104,10 @@ TEST_F(CliDetails, BadUsageAndAFailedFetchSayWhyOnOneLine)
          2,
          "quenlix-cli: --links does not apply to details; usage: quenlix-cli details URL [--json] [--sizes] (see "
          "quenlix-cli --help)\n"},
+        {{"--site", "http://127.0.0.1:1", "details", site_.url("/film.html")},
+         2,
+         "quenlix-cli: --site does not apply to details; usage: quenlix-cli details URL [--json] [--sizes] (see "
+         "quenlix-cli --help)\n"},
         {{"details", site_.url("/gone.html")},
          1,
          "quenlix-cli: fetching " + site_.url("/gone.html") + " failed: 404 Not Found\n"},
