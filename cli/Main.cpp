@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cli/CommandLine.h"
+#include "cli/DetailsCommand.h"
 #include "cli/FailureText.h"
 #include "cli/ListingOutput.h"
 #include "cli/PlainField.h"
@@ -127,6 +128,9 @@ bool NeedsBadValue(const CommandLine& line, const SettingsProblem& problem)
 int Main(int argc, const char* const argv[])
 {
     try {
+        if (IsDetailsCommand(argc, argv)) {
+            return RunDetails(argc, argv);
+        }
         const CommandLine line = ParseCommandLine(argc, argv);
         Resolved resolved;
         if (line.command != Command::Help && line.command != Command::Version) {

@@ -16,6 +16,7 @@
 #include "site/Addresses.h"
 #include "site/Errors.h"
 #include "site/Fetch.h"
+#include "site/FilmFields.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
 #include "tests/support/DownloadServers.h"
@@ -259,6 +260,24 @@ TEST(DemoSite, DetailPagesGiveOnlyTheirQuotedFtpAddresses)
     std::string moved = page.rows[0].link.value();
     moved.replace(moved.find("/dyzz/"), 6, "/china/");
     EXPECT_EQ(StatusOfFailedFetch(moved), 404) << moved;
+}
+
+TEST(DemoSite, DetailPagesCarryLabelledFieldsEndingAtTheDownloadSection)
+{
+    DemoSiteProcess site;
+    const ListingResult page = ListPage(site, kLatestList, 1);
+    ASSERT_FALSE(page.rows.empty());
+    const std::vector<FilmField> fields = ReadFilmFields(FetchPage(page.rows[0].link.value()));
+    std::vector<std::string> labels;
+    for (const FilmField& field : fields) {
+        labels.push_back(field.label);
+        EXPECT_FALSE(field.value.empty()) << field.label;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"译名", "片名", "年代", "产地", "类别", "语言", "字幕", "上映日期",
+                                                "豆瓣评分", "片长", "导演", "主演", "简介"}));
+    EXPECT_EQ(std::count(fields[11].value.begin(), fields[11].value.end(), '\n'), 2) << "three actors, one a line";
+    EXPECT_TRUE(page.rows[0].intro.ends_with(fields.back().value))
+        << fields.back().value << ": the intro ends before the download section";
 }
 
 TEST(DemoSite, VersionPageAnnouncesTheChosenVersion)
