@@ -139,6 +139,13 @@ FilmRecord ReadFilm(const Statement& statement)
     return film;
 }
 
+std::int64_t ThreadCpuNanos()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 }  // namespace
 
 UnixMillis NowMillis()
@@ -322,6 +329,7 @@ void FilmLibrary::writerLoop(std::stop_token stop)
             task = std::move(queue_.front());
             queue_.pop_front();
         }
+        const std::int64_t cpuBefore = ThreadCpuNanos();
         std::optional<LibraryProblem> problem;
         for (int attempt = 1;; ++attempt) {
             try {
@@ -343,6 +351,8 @@ void FilmLibrary::writerLoop(std::stop_token stop)
             if (problem) {
                 writeProblem_ = problem;
             }
+            ++load_.writes;
+            load_.writerCpuNanos += ThreadCpuNanos() - cpuBefore;
             ++done_;
         }
         queueChanged_.notify_all();
@@ -410,7 +420,7 @@ void FilmLibrary::recordListing(const ListingSource& source, const std::vector<L
     }
     const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
     const std::lock_guard lock(queueMutex_);
-    longestEnqueueNanos_ = std::max<std::int64_t>(longestEnqueueNanos_, took.count());
+    load_.longestCallerNanos = std::max<std::int64_t>(load_.longestCallerNanos, took.count());
 }
 
 void FilmLibrary::recordCopy(const std::string& link, std::vector<std::string> addresses, UnixMillis when)
@@ -439,7 +449,7 @@ void FilmLibrary::recordSend(const std::string& link, std::vector<std::string> a
     });
     const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
     const std::lock_guard lock(queueMutex_);
-    longestEnqueueNanos_ = std::max<std::int64_t>(longestEnqueueNanos_, took.count());
+    load_.longestCallerNanos = std::max<std::int64_t>(load_.longestCallerNanos, took.count());
 }
 
 void FilmLibrary::recordDetails(const std::string& link, std::vector<std::pair<std::string, std::string>> fields)
@@ -495,7 +505,6 @@ void FilmLibrary::clear()
             {
                 WriteTransaction transaction(connection);
                 connection.exec("DELETE FROM films; DELETE FROM copies; DELETE FROM sends; DELETE FROM film_details;"
-                                "INSERT INTO film_text(film_text) VALUES('delete-all');"
                                 "INSERT INTO film_keys(film_keys) VALUES('delete-all');");
                 transaction.commit();
             }
@@ -524,10 +533,10 @@ std::optional<LibraryProblem> FilmLibrary::takeWriteProblem()
     return std::exchange(writeProblem_, std::nullopt);
 }
 
-std::int64_t FilmLibrary::longestEnqueueNanos() const
+FilmLibrary::Load FilmLibrary::load() const
 {
     const std::lock_guard lock(queueMutex_);
-    return longestEnqueueNanos_;
+    return load_;
 }
 
 std::vector<FilmRecord> FilmLibrary::search(const SearchQuery& query) const
@@ -538,30 +547,33 @@ std::vector<FilmRecord> FilmLibrary::search(const SearchQuery& query) const
         return {};
     }
     std::string sql = std::string("SELECT ") + kFilmColumns;
-    std::string order = "f.id";
     if (characters == 0) {
         sql += " FROM films f WHERE f.id < ?2";
-    } else if (characters <= 2) {
-        sql += " FROM film_keys k JOIN films f ON f.id = k.rowid WHERE film_keys MATCH ?1 AND k.rowid < ?2";
-        order = "k.rowid";
     } else {
-        sql += " FROM film_text t JOIN films f ON f.id = t.rowid WHERE film_text MATCH ?1 AND t.rowid < ?2";
-        order = "t.rowid";
+        sql += " FROM film_keys k JOIN films f ON f.id = k.rowid WHERE film_keys MATCH ?1 AND k.rowid < ?2";
+    }
+    // Three characters and more: the films holding every pair of the text, checked for the text itself.
+    if (characters > 2) {
+        sql += std::string(" AND (instr(lower(f.title), ?4) OR instr(lower(f.intro), ?4) OR instr(lower(") +
+               kDetailsTextSql + "), ?4))";
     }
     if (query.filter == SentFilter::Sent) {
         sql += " AND EXISTS(SELECT 1 FROM sends s WHERE s.link = f.link)";
     } else if (query.filter == SentFilter::NotSent) {
         sql += " AND NOT EXISTS(SELECT 1 FROM sends s WHERE s.link = f.link)";
     }
-    sql += " ORDER BY " + order + " DESC LIMIT ?3";
+    sql += characters == 0 ? " ORDER BY f.id DESC LIMIT ?3" : " ORDER BY k.rowid DESC LIMIT ?3";
 
     const std::lock_guard lock(readMutex_);
     Statement statement = reader_->prepare(sql);
     if (characters > 0) {
-        statement.bind(1, characters <= 2 ? ShortKeyQuery(query.text) : PhraseQuery(query.text));
+        statement.bind(1, KeyQuery(query.text));
     }
     statement.bind(2, query.before.value_or(INT64_MAX));
     statement.bind(3, static_cast<std::int64_t>(query.limit));
+    if (characters > 2) {
+        statement.bind(4, FoldLatin(query.text));
+    }
     std::vector<FilmRecord> films;
     while (statement.step()) {
         films.push_back(ReadFilm(statement));

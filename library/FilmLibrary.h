@@ -136,8 +136,13 @@ public:
     void clear();
     // The last write the writer had to give up since the previous call, once.
     std::optional<LibraryProblem> takeWriteProblem();
-    // The longest a record call took on its caller's thread, in nanoseconds.
-    std::int64_t longestEnqueueNanos() const;
+    // What the writing has cost so far: for the benchmarks and for anyone asking whether the window waits.
+    struct Load {
+        std::uint64_t writes = 0;             // tasks the writer thread finished
+        std::int64_t writerCpuNanos = 0;      // CPU time the writer thread spent on them
+        std::int64_t longestCallerNanos = 0;  // the longest a record call took on its caller's thread
+    };
+    Load load() const;
 
     // Reads, on the caller's thread. Throw SqliteError.
     std::vector<FilmRecord> search(const SearchQuery& query) const;
@@ -171,7 +176,7 @@ private:
     std::uint64_t queued_ = 0;
     std::uint64_t done_ = 0;
     std::optional<LibraryProblem> writeProblem_;
-    std::int64_t longestEnqueueNanos_ = 0;
+    Load load_;
     std::jthread thread_;
 };
 

@@ -40,13 +40,16 @@ CREATE INDEX sends_by_link ON sends(link, time);
 )");
 }
 
-// 2: search indexes. Trigrams answer three characters and more; one- and two-character text is looked up among
-// the keys of ShortKeys, since a trigram index cannot answer it. Both keep no copy of the text (content='').
-void SearchIndexes(Connection& connection)
+// 2: the search index. Every character and every pair of neighbouring characters of a film's text is a key of
+// its own (ShortKeys): one or two characters are looked up directly, and a longer text by all its pairs at once,
+// then checked against the film's text. The index keeps no copy of the text (content='') and no column sizes
+// (nothing is ranked); merging eight segments at a time rather than four halves the rewriting a listing's commit
+// does, and a search reads the few more segments in microseconds.
+void SearchIndex(Connection& connection)
 {
     connection.exec(R"(
-CREATE VIRTUAL TABLE film_text USING fts5(title, intro, details, content='', tokenize='trigram');
-CREATE VIRTUAL TABLE film_keys USING fts5(keys, content='', detail='none');
+CREATE VIRTUAL TABLE film_keys USING fts5(keys, content='', columnsize=0, detail='none', tokenize='ascii');
+INSERT INTO film_keys(film_keys, rank) VALUES('automerge', 8);
 )");
     FilmIndex index(connection);
     Statement films = connection.prepare("SELECT id, title, intro FROM films");
@@ -79,8 +82,8 @@ int UserVersion(Connection& connection)
 
 void UpgradeSchema(Connection& connection)
 {
-    static const std::array<std::function<void(Connection&)>, kLibrarySchemaVersion> kSteps = {
-        FirstTables, SearchIndexes, DetailFields};
+    static const std::array<std::function<void(Connection&)>, kLibrarySchemaVersion> kSteps = {FirstTables, SearchIndex,
+                                                                                               DetailFields};
     // Most opens find the schema current; they need no write lock.
     if (UserVersion(connection) == kLibrarySchemaVersion) {
         return;
@@ -110,24 +113,19 @@ std::string DetailsText(Connection& connection, std::int64_t filmId)
 }
 
 FilmIndex::FilmIndex(Connection& connection)
-    : addText_(connection.prepare("INSERT INTO film_text(rowid, title, intro, details) VALUES(?, ?, ?, ?)")),
-      addKeys_(connection.prepare("INSERT INTO film_keys(rowid, keys) VALUES(?, ?)")),
-      removeText_(connection.prepare(
-          "INSERT INTO film_text(film_text, rowid, title, intro, details) VALUES('delete', ?, ?, ?, ?)")),
-      removeKeys_(connection.prepare("INSERT INTO film_keys(film_keys, rowid, keys) VALUES('delete', ?, ?)"))
+    : add_(connection.prepare("INSERT INTO film_keys(rowid, keys) VALUES(?, ?)")),
+      remove_(connection.prepare("INSERT INTO film_keys(film_keys, rowid, keys) VALUES('delete', ?, ?)"))
 {
 }
 
 void FilmIndex::add(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details)
 {
-    addText_.bind(1, filmId).bind(2, title).bind(3, intro).bind(4, details).run();
-    addKeys_.bind(1, filmId).bind(2, ShortKeys({title, intro, details})).run();
+    add_.bind(1, filmId).bind(2, ShortKeys({title, intro, details})).run();
 }
 
 void FilmIndex::remove(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details)
 {
-    removeText_.bind(1, filmId).bind(2, title).bind(3, intro).bind(4, details).run();
-    removeKeys_.bind(1, filmId).bind(2, ShortKeys({title, intro, details})).run();
+    remove_.bind(1, filmId).bind(2, ShortKeys({title, intro, details})).run();
 }
 
 }  // namespace quenlix::library

@@ -1,4 +1,4 @@
-// The library's tables, the steps from each schema version to the next, and the two search indexes.
+// The library's tables, the steps from each schema version to the next, and the search index.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,14 @@ public:
 // opening the same file at once waits and then finds it done. Throws NewerSchema, SqliteError.
 void UpgradeSchema(Connection& connection);
 
-// The text a film's detail fields add to the search: "label value" a line.
+// The text a film's detail fields add to the search: "label value" a line. kDetailsTextSql gives the same text in
+// SQL for the film f.
 std::string DetailsText(Connection& connection, std::int64_t filmId);
+inline constexpr const char* kDetailsTextSql =
+    "coalesce((SELECT group_concat(line, '') FROM (SELECT label || ' ' || value || char(10) AS line "
+    "FROM film_details WHERE film_id = f.id ORDER BY position)), '')";
 
-// A film's searchable text into both indexes, and out of them again: the indexes keep no copy of the text, so
+// A film's searchable text into the search index, and out of it again: the index keeps no copy of the text, so
 // removing needs exactly the text that was added. Made once a connection, after UpgradeSchema.
 class FilmIndex {
 public:
@@ -32,10 +36,8 @@ public:
     void remove(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details);
 
 private:
-    Statement addText_;
-    Statement addKeys_;
-    Statement removeText_;
-    Statement removeKeys_;
+    Statement add_;
+    Statement remove_;
 };
 
 }  // namespace quenlix::library

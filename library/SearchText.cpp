@@ -1,6 +1,7 @@
 #include "library/SearchText.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quenlix::library {
 namespace {
@@ -39,25 +40,48 @@ std::size_t SequenceLength(std::string_view text)
     return length;
 }
 
-void AppendHex(std::string& out, std::string_view character)
+// A character's UTF-8 bytes packed into one number (Latin letters folded to lower case); never 0.
+std::uint64_t Packed(std::string_view character)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
+    std::uint64_t packed = 0;
     for (const char c : character) {
         auto byte = static_cast<unsigned char>(c);
         if (character.size() == 1 && byte >= 'A' && byte <= 'Z') {
             byte = static_cast<unsigned char>(byte - 'A' + 'a');
         }
+        packed = packed << 8 | byte;
+    }
+    // A NUL byte would pack to 0; it is kept apart from the empty second half of a one-character key.
+    return packed == 0 ? 0x100 : packed;
+}
+
+void AppendHex(std::string& out, std::uint64_t packed)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    int shift = 56;
+    while (shift > 0 && (packed >> shift) == 0) {
+        shift -= 8;
+    }
+    for (; shift >= 0; shift -= 8) {
+        const auto byte = static_cast<unsigned>((packed >> shift) & 0xFF);
         out += kDigits[byte >> 4];
         out += kDigits[byte & 0xF];
     }
 }
 
-std::string Key(std::string_view first, std::string_view second = {})
+// One character a key of its own, two as one: the first in the high half, so the two kinds never meet.
+std::uint64_t Key(std::string_view first, std::string_view second = {})
 {
-    std::string key(1, second.empty() ? 'u' : 'b');
-    AppendHex(key, first);
-    AppendHex(key, second);
-    return key;
+    return second.empty() ? Packed(first) : Packed(first) << 32 | Packed(second);
+}
+
+void AppendKey(std::string& out, std::uint64_t key)
+{
+    out += key >> 32 == 0 ? 'u' : 'b';
+    if (key >> 32 != 0) {
+        AppendHex(out, key >> 32);
+    }
+    AppendHex(out, key & 0xFFFFFFFF);
 }
 
 }  // namespace
@@ -75,7 +99,7 @@ std::vector<std::string_view> SplitCharacters(std::string_view text)
 
 std::string ShortKeys(const std::vector<std::string_view>& fields)
 {
-    std::vector<std::string> keys;
+    std::vector<std::uint64_t> keys;
     for (const std::string_view field : fields) {
         const std::vector<std::string_view> characters = SplitCharacters(field);
         for (std::size_t i = 0; i < characters.size(); ++i) {
@@ -90,32 +114,46 @@ std::string ShortKeys(const std::vector<std::string_view>& fields)
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::string text;
-    for (const std::string& key : keys) {
+    text.reserve(keys.size() * 14);
+    for (const std::uint64_t key : keys) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += key;
+        AppendKey(text, key);
     }
     return text;
 }
 
-std::string ShortKeyQuery(std::string_view text)
+std::string KeyQuery(std::string_view text)
 {
     const std::vector<std::string_view> characters = SplitCharacters(text);
-    return '"' + (characters.size() == 1 ? Key(characters[0]) : Key(characters[0], characters[1])) + '"';
+    std::vector<std::uint64_t> keys;
+    if (characters.size() == 1) {
+        keys.push_back(Key(characters[0]));
+    }
+    for (std::size_t i = 0; i + 1 < characters.size(); ++i) {
+        keys.push_back(Key(characters[i], characters[i + 1]));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::string query;
+    for (const std::uint64_t key : keys) {
+        query += query.empty() ? "\"" : " \"";
+        AppendKey(query, key);
+        query += '"';
+    }
+    return query;
 }
 
-std::string PhraseQuery(std::string_view text)
+std::string FoldLatin(std::string_view text)
 {
-    std::string phrase = "\"";
-    for (const char c : text) {
-        phrase += c;
-        if (c == '"') {
-            phrase += '"';
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    phrase += '"';
-    return phrase;
+    return folded;
 }
 
 std::string CutToBytes(std::string_view text, std::size_t limit)

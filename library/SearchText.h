@@ -15,11 +15,13 @@ std::vector<std::string_view> SplitCharacters(std::string_view text);
 // tokenizer keeps whole: "u" or "b" and the hex of the bytes, Latin letters folded to lower case.
 std::string ShortKeys(const std::vector<std::string_view>& fields);
 
-// The one key that finds a text of one or two characters among ShortKeys, quoted for MATCH.
-std::string ShortKeyQuery(std::string_view text);
+// The MATCH text that finds every film whose ShortKeys hold those of text: its one key for one or two characters
+// (exact), else every pair of neighbouring characters (films that may hold text, to be checked). Each key is
+// quoted, so no character of text is ever read as query syntax.
+std::string KeyQuery(std::string_view text);
 
-// text as one quoted phrase, so that no character of it is read as query syntax.
-std::string PhraseQuery(std::string_view text);
+// text with Latin letters folded to lower case, as SQL's lower() folds them, for checking a film's text.
+std::string FoldLatin(std::string_view text);
 
 // At most limit bytes of text, cut before a character that would not fit.
 std::string CutToBytes(std::string_view text, std::size_t limit);

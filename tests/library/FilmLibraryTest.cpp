@@ -81,7 +81,7 @@ void RecordSearchFilms(FilmLibrary& library)
         kNewest, {Row("2025年喜剧片《夜雨孤影》HD国语中字", "江南小镇的退休警探收到一封信。", "http://h/2.html")});
     library.recordListing(kNewest, {Row("The Matrix Reloaded 4K", "Neo returns. 1080P", "http://h/3.html")});
     library.recordListing(kNewest, {Row("符号片《\"AND\" NEAR(星*)》", "引号 'quoted' 文本", "http://h/4.html")});
-    library.recordListing(kNewest, {Row("普通电影", "只在简介里的海底秘境", "http://h/5.html")});
+    library.recordListing(kNewest, {Row("普通电影", "只在简介里的海底秘境，底海", "http://h/5.html")});
     library.flush();
 }
 

@@ -182,9 +182,8 @@ TEST_F(LibraryProcessTest, KilledWhileWritingEveryCommittedListingIsThereAndTheF
         }
         // Whatever the kill cut short left nothing half-written: a listing is all there or not at all.
         EXPECT_EQ(Count(check, "SELECT count(*) FROM films WHERE link GLOB ?", prefix + "*") % 25, 0);
-        // The search indexes' own structure is sound too.
-        EXPECT_NO_THROW(check.exec("INSERT INTO film_text(film_text) VALUES('integrity-check');"
-                                   "INSERT INTO film_keys(film_keys) VALUES('integrity-check');"));
+        // The search index's own structure is sound too.
+        EXPECT_NO_THROW(check.exec("INSERT INTO film_keys(film_keys) VALUES('integrity-check')"));
     }
 }
 
