@@ -209,6 +209,7 @@ void RecordListing25(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(after.writerCpuNanos - before.writerCpuNanos) / 1e9);
     }
     state.counters["longest_caller_wait_ns"] = static_cast<double>(corpus.library->load().longestCallerNanos);
+    state.counters["longest_caller_cpu_ns"] = static_cast<double>(corpus.library->load().longestCallerCpuNanos);
 }
 
 // The same 25 rows into the films table alone, without the search indexes, in one transaction.

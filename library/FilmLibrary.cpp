@@ -148,6 +148,13 @@ std::int64_t ThreadCpuNanos()
 
 }  // namespace
 
+// How long a record call held its caller: wall time, which a busy machine's scheduler stretches, and the caller's
+// CPU time, which it does not.
+struct CallerClock {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::int64_t cpu = ThreadCpuNanos();
+};
+
 UnixMillis NowMillis()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -361,7 +368,7 @@ void FilmLibrary::writerLoop(std::stop_token stop)
 
 void FilmLibrary::recordListing(const ListingSource& source, const std::vector<ListingRow>& rows, UnixMillis when)
 {
-    const auto started = std::chrono::steady_clock::now();
+    const CallerClock clock;
     struct Film {
         std::string link;
         std::string title;
@@ -418,9 +425,7 @@ void FilmLibrary::recordListing(const ListingSource& source, const std::vector<L
             transaction.commit();
         });
     }
-    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
-    const std::lock_guard lock(queueMutex_);
-    load_.longestCallerNanos = std::max<std::int64_t>(load_.longestCallerNanos, took.count());
+    noteCaller(clock);
 }
 
 void FilmLibrary::recordCopy(const std::string& link, std::vector<std::string> addresses, UnixMillis when)
@@ -431,7 +436,7 @@ void FilmLibrary::recordCopy(const std::string& link, std::vector<std::string> a
 void FilmLibrary::recordSend(const std::string& link, std::vector<std::string> addresses, std::vector<std::string> gids,
                              UnixMillis when)
 {
-    const auto started = std::chrono::steady_clock::now();
+    const CallerClock clock;
     if (link.empty() || link.size() > kMaxLinkBytes) {
         return;
     }
@@ -447,9 +452,7 @@ void FilmLibrary::recordSend(const std::string& link, std::vector<std::string> a
         }
         transaction.commit();
     });
-    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
-    const std::lock_guard lock(queueMutex_);
-    load_.longestCallerNanos = std::max<std::int64_t>(load_.longestCallerNanos, took.count());
+    noteCaller(clock);
 }
 
 void FilmLibrary::recordDetails(const std::string& link, std::vector<std::pair<std::string, std::string>> fields)
@@ -531,6 +534,16 @@ std::optional<LibraryProblem> FilmLibrary::takeWriteProblem()
 {
     const std::lock_guard lock(queueMutex_);
     return std::exchange(writeProblem_, std::nullopt);
+}
+
+void FilmLibrary::noteCaller(const CallerClock& clock)
+{
+    const std::int64_t wall =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - clock.wall).count();
+    const std::int64_t cpu = ThreadCpuNanos() - clock.cpu;
+    const std::lock_guard lock(queueMutex_);
+    load_.longestCallerNanos = std::max(load_.longestCallerNanos, wall);
+    load_.longestCallerCpuNanos = std::max(load_.longestCallerCpuNanos, cpu);
 }
 
 FilmLibrary::Load FilmLibrary::load() const

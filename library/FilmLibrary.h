@@ -102,6 +102,7 @@ std::string EnglishText(LibraryProblem problem);
 std::string ChineseText(LibraryProblem problem);
 
 class FilmLibrary;
+struct CallerClock;
 
 struct LibraryOpening {
     std::unique_ptr<FilmLibrary> library;     // null when the library cannot be used
@@ -138,9 +139,10 @@ public:
     std::optional<LibraryProblem> takeWriteProblem();
     // What the writing has cost so far: for the benchmarks and for anyone asking whether the window waits.
     struct Load {
-        std::uint64_t writes = 0;             // tasks the writer thread finished
-        std::int64_t writerCpuNanos = 0;      // CPU time the writer thread spent on them
-        std::int64_t longestCallerNanos = 0;  // the longest a record call took on its caller's thread
+        std::uint64_t writes = 0;                // tasks the writer thread finished
+        std::int64_t writerCpuNanos = 0;         // CPU time the writer thread spent on them
+        std::int64_t longestCallerNanos = 0;     // the longest a record call took on its caller's thread
+        std::int64_t longestCallerCpuNanos = 0;  // the same in the caller's CPU time
     };
     Load load() const;
 
@@ -162,6 +164,7 @@ private:
 
     FilmLibrary(std::string path, std::unique_ptr<Connection> writer, std::unique_ptr<Connection> reader);
     void enqueue(Task task);
+    void noteCaller(const CallerClock& clock);
     void writerLoop(std::stop_token stop);
     std::optional<UnixMillis> lastHandOff(const char* table, const std::string& link) const;
 
