@@ -4,7 +4,8 @@
 # characters beside a plain LIKE '%...%' scan of the same table, and beside the demo site answering the same search
 # over loopback; recording a 25-film listing (the writer thread's CPU time) beside the same rows into the films
 # table alone; the longest a caller waited; the file's bytes per film beside the films table and its key index.
-# The films are generated once a run into a temporary folder; LIBRARY_BENCH_FILMS sets how many (default 1000000).
+# The films are generated once a run into a temporary folder; LIBRARY_BENCH_FILMS sets how many (default 1000000),
+# and LIBRARY_BENCH_DIR names a folder that keeps the generated file for the next run instead.
 # Builds in QUENLIX_BENCH_BUILD_DIR (default build-bench), as scripts/bench.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,7 @@ for _ in $(seq 100); do
 done
 site_root=$(sed -n 's/^listening on //p' "$work/site.out" | head -n 1)
 
-QUENLIX_LIBRARY_BENCH_FILMS=${LIBRARY_BENCH_FILMS:-1000000} QUENLIX_LIBRARY_BENCH_DIR="$work" \
+QUENLIX_LIBRARY_BENCH_FILMS=${LIBRARY_BENCH_FILMS:-1000000} QUENLIX_LIBRARY_BENCH_DIR="${LIBRARY_BENCH_DIR:-$work}" \
   QUENLIX_DEMO_SITE_ROOT="$site_root" \
   "$build_dir/bench/quenlix-library-bench" --benchmark_out="$work/results.json" --benchmark_out_format=json \
   --benchmark_format=console >&2

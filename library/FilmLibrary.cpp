@@ -1,6 +1,7 @@
 #include "library/FilmLibrary.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ constexpr std::size_t kMaxLinkBytes = 4096;
 constexpr std::size_t kMaxTextBytes = 4096;
 constexpr std::size_t kMaxAddresses = 1000;
 constexpr std::size_t kMaxSearchBytes = 4096;
+
+// A full integrity check reads the whole file: at every start for a library up to this size (some 75,000 films,
+// well under a second), and for a bigger one only when the last program to use it did not close it.
+constexpr std::uintmax_t kAlwaysCheckBytes = 32u << 20;
 
 // The file is no database or a damaged one.
 class Damaged : public std::runtime_error {
@@ -68,6 +73,46 @@ void CreateFile(const std::string& path)
         throw std::system_error(errno, std::generic_category(), "cannot create " + path);
     }
     ::close(fd);
+}
+
+}  // namespace
+
+// Every program using the library holds a shared flock on its file (flock and SQLite's own fcntl locks do not
+// meet). Whoever opens it alone and finds a write-ahead log left behind knows the last user was killed.
+class UseLock {
+public:
+    explicit UseLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        alone_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        if (fd_ >= 0) {
+            flock(fd_, LOCK_SH);
+        }
+    }
+    ~UseLock()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    UseLock(const UseLock&) = delete;
+    UseLock& operator=(const UseLock&) = delete;
+    bool alone() const { return alone_; }
+
+private:
+    int fd_;
+    bool alone_ = false;
+};
+
+namespace {
+
+// Whether this open must run the full integrity check.
+bool NeedsFullCheck(const std::string& path, const UseLock& lock)
+{
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(path, missing);
+    const std::uintmax_t log = fs::file_size(path + "-wal", missing);
+    const bool logLeft = !missing && log > 0;
+    return size <= kAlwaysCheckBytes || (lock.alone() && logLeft);
 }
 
 std::string LocalStamp(const char* format)
@@ -257,9 +302,10 @@ LibraryOpening FilmLibrary::Open(const std::string& path)
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             CreateFile(path);
+            auto lock = std::make_unique<UseLock>(path);
             std::unique_ptr<Connection> writer;
             try {
-                writer = OpenConnection(path, true);
+                writer = OpenConnection(path, NeedsFullCheck(path, *lock));
                 UpgradeSchema(*writer);
             } catch (const SqliteError& error) {
                 if (!error.damaged()) {
@@ -270,6 +316,7 @@ LibraryOpening FilmLibrary::Open(const std::string& path)
             auto reader = OpenConnection(path, false);
             reader->exec("PRAGMA query_only = 1");
             opening.library.reset(new FilmLibrary(path, std::move(writer), std::move(reader)));
+            opening.library->useLock_ = std::move(lock);
             return opening;
         } catch (const Damaged& damaged) {
             if (attempt > 0) {
@@ -310,6 +357,10 @@ FilmLibrary::~FilmLibrary()
     thread_.request_stop();
     queueChanged_.notify_all();
     thread_.join();
+    // The connections close (the last one folding the log into the file) before the use lock goes.
+    writer_.reset();
+    reader_.reset();
+    useLock_.reset();
 }
 
 void FilmLibrary::enqueue(Task task)

@@ -102,6 +102,7 @@ std::string EnglishText(LibraryProblem problem);
 std::string ChineseText(LibraryProblem problem);
 
 class FilmLibrary;
+class UseLock;
 struct CallerClock;
 
 struct LibraryOpening {
@@ -115,7 +116,8 @@ class FilmLibrary {
 public:
     // Opens (creating it and its folder when missing) the library at path and brings its schema up to date. A
     // file that is no database or fails its integrity check is renamed path.damaged-YYYYMMDD-HHMMSS and a new one
-    // started. Never throws for a bad file.
+    // started. The full check runs for a file up to 32 MiB, and for a bigger one after its last user was killed.
+    // Never throws for a bad file.
     static LibraryOpening Open(const std::string& path);
     ~FilmLibrary();  // finishes the queued writes
     FilmLibrary(const FilmLibrary&) = delete;
@@ -169,6 +171,7 @@ private:
     std::optional<UnixMillis> lastHandOff(const char* table, const std::string& link) const;
 
     std::string path_;
+    std::unique_ptr<UseLock> useLock_;
     std::unique_ptr<Writer> writer_;
     std::unique_ptr<Connection> reader_;
     mutable std::mutex readMutex_;
