@@ -42,7 +42,8 @@ class CliSend : public ::testing::Test {
 protected:
     CliSend() : site_(QUENLIX_DEMO_SITE_PATH, ftp_.root()), aria2_(kSecret)
     {
-        environment_ = {"XDG_CONFIG_HOME=" + config_.path().string(), "QUENLIX_ARIA2_SECRET="};
+        environment_ = {"XDG_CONFIG_HOME=" + config_.path().string(), "XDG_DATA_HOME=" + config_.path().string(),
+                        "QUENLIX_ARIA2_SECRET="};
     }
 
     // The addresses of a detail page, each served by the FTP server; (file name, bytes) of each.
@@ -87,6 +88,19 @@ TEST_F(CliSend, LinksSendEveryAddressAndTheFilesArrive)
     }
     EXPECT_TRUE(aria2_.waitForFiles(files, 60s)) << aria2_.call("aria2.tellActive");
     EXPECT_THAT(run.out + run.err, Not(HasSubstr(kSecret)));
+
+    // The library keeps the send with the GIDs aria2 gave, and the film reads as sent.
+    const ProgramRun exported = cli({"library", "export", "--json"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const nlohmann::json sends = nlohmann::json::parse(exported.out)["sends"];
+    ASSERT_EQ(sends.size(), 1u) << exported.out;
+    EXPECT_EQ(sends[0]["link"], site_.root() + kFirstFilm);
+    ASSERT_EQ(sends[0]["gids"].size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(sends[0]["gids"][i], lines[i].substr(0, 16));
+        EXPECT_EQ(sends[0]["addresses"][i], lines[i].substr(17));
+    }
+    EXPECT_THAT(exported.out, Not(HasSubstr(kSecret)));
 }
 
 TEST_F(CliSend, ListWithLinksSendsEveryFilmsAddressesAndJsonGivesTheirGids)

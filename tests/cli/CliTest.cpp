@@ -63,9 +63,14 @@ std::string DrainTerminal(int master)
 enum class ErrTo { File, Terminal };
 
 // Runs the real quenlix-cli with the given arguments, its output caught in files (standard error on a
-// pseudo-terminal when asked).
+// pseudo-terminal when asked). What it records goes to a film library of this test program's own.
 CliRun RunCli(const std::vector<std::string>& args, ErrTo errTo = ErrTo::File)
 {
+    static const bool ownLibrary = [] {
+        char dataTemplate[] = "/tmp/quenlix-cli-test-data-XXXXXX";
+        return setenv("XDG_DATA_HOME", mkdtemp(dataTemplate), 1) == 0;
+    }();
+    EXPECT_TRUE(ownLibrary);
     char folderTemplate[] = "/tmp/quenlix-cli-test-XXXXXX";
     const std::filesystem::path folder = mkdtemp(folderTemplate);
     const std::string outPath = folder / "out";
