@@ -14,7 +14,7 @@
 namespace quenlix {
 namespace {
 
-enum Column { kTitle, kDate, kWhere, kMark, kColumns };
+enum Column { TitleColumn, DateColumn, WhereColumn, MarkColumn, ColumnCount };
 
 QString Text(const std::string& text)
 {
@@ -52,7 +52,7 @@ LibraryWindow::LibraryWindow(library::FilmLibrary& library, QWidget* parent)
       library_(library),
       search_(new QLineEdit(this)),
       filter_(new QComboBox(this)),
-      table_(new QTableWidget(0, kColumns, this)),
+      table_(new QTableWidget(0, ColumnCount, this)),
       status_(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("影片库"));
@@ -68,7 +68,7 @@ LibraryWindow::LibraryWindow(library::FilmLibrary& library, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(kTitle, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     status_->setTextFormat(Qt::PlainText);
 
@@ -115,12 +115,12 @@ void LibraryWindow::refresh()
         const QString where = film.category  ? Text(*film.category)
                               : film.keyword ? QStringLiteral("搜索：") + Text(*film.keyword)
                                              : QString();
-        table_->setItem(row, kTitle, Cell(Text(film.title), Text(film.title) + "\n" + Text(film.intro)));
-        table_->setItem(row, kDate, Cell(Text(film.date)));
-        table_->setItem(row, kWhere, Cell(where));
+        table_->setItem(row, TitleColumn, Cell(Text(film.title), Text(film.title) + "\n" + Text(film.intro)));
+        table_->setItem(row, DateColumn, Cell(Text(film.date)));
+        table_->setItem(row, WhereColumn, Cell(where));
         QTableWidgetItem* mark = Cell(MarkText(film));
         mark->setData(Qt::AccessibleTextRole, MarkText(film));
-        table_->setItem(row, kMark, mark);
+        table_->setItem(row, MarkColumn, mark);
     }
     status_->setText(shown_.empty() ? QStringLiteral("没有找到影片")
                                     : QStringLiteral("显示 %1 部影片，最新的在前").arg(shown_.size()));
