@@ -250,6 +250,12 @@ void FileBytesPerFilm(benchmark::State& state)
         plain = tables.integer(0);
         films = tables.integer(1);
     }
+    // What a start after a killed session adds: the full check of the whole file.
+    const auto checking = std::chrono::steady_clock::now();
+    Statement integrity = corpus.plain->prepare("PRAGMA integrity_check(1)");
+    integrity.step();
+    state.counters["integrity_check_seconds"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - checking).count();
     state.counters["films"] = static_cast<double>(films);
     state.counters["bytes_per_film"] = static_cast<double>(all) / static_cast<double>(films);
     state.counters["plain_bytes_per_film"] = static_cast<double>(plain) / static_cast<double>(films);

@@ -51,6 +51,9 @@ def seconds(b, real=False):
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
     return (b["real_time"] if real else b["cpu_time"]) * scale
 
+def ratio(x):
+    return f"{x:.2f}" if x < 10 else f"{x:.0f}"
+
 def text(s):
     for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
         if s >= scale:
@@ -66,13 +69,13 @@ for key, (query, aim) in queries.items():
     ours, like = runs[f"LibrarySearch/{key}"], runs[f"LibrarySearch_Baseline/{key}"]
     print(f"| library search \"{query}\", first 50 of {films} films ({ours['found']:.0f} shown; aim {aim}) | "
           f"{text(seconds(ours))} | LIKE '%{query}%' scan of the films table | {text(seconds(like))} | "
-          f"{seconds(like) / seconds(ours):.0f}x the speed |")
+          f"{ratio(seconds(like) / seconds(ours))}x the speed |")
 site = runs.get("SiteSearch/1char_common")
 if site and not site.get("error_occurred"):
     ours = runs["LibrarySearch/1char_common"]
     print(f"| library search \"星\" (wall time) | {text(seconds(ours, True))} | the demo site's search \"星\" over loopback, "
           f"fetched and extracted (wall time) | {text(seconds(site, True))} | "
-          f"{seconds(site, True) / seconds(ours, True):.0f}x the speed |")
+          f"{ratio(seconds(site, True) / seconds(ours, True))}x the speed |")
 record, plain = runs["RecordListing25/manual_time"], runs["RecordListing25_Baseline"]
 print(f"| record a 25-film listing, writer thread CPU (aim ≤ 1 ms) | {text(seconds(record, True))} | "
       f"the same rows into the films table alone | {text(seconds(plain))} | "
@@ -83,7 +86,9 @@ print(f"| longest a record call held its caller (the window thread), wall time |
 print(f"| bytes per film, search index included (aim ≤ 1024) | {sizes['bytes_per_film']:.0f} | "
       f"the films table and its key index alone | {sizes['plain_bytes_per_film']:.0f} | "
       f"{sizes['bytes_per_film'] / sizes['plain_bytes_per_film']:.2f}x the size |")
-print(f"| open the library of {films} films with its integrity check | {text(sizes['open_seconds'])} | (none) | | |")
+print(f"| open the library of {films} films after a clean close | {text(sizes['open_seconds'])} | (none) | | |")
+print(f"| its full integrity check, run at the start after a killed session (wall time) | "
+      f"{text(sizes['integrity_check_seconds'])} | (none) | | |")
 if sizes["generate_seconds"] > 0:
     print(f"| generate the films in 1000-film listings | {text(sizes['generate_seconds'])} | (none) | | |")
 PY

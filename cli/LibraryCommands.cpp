@@ -211,14 +211,10 @@ LibraryChoice TakeLibraryOptions(std::vector<std::string>& args)
     bool ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (ended || i == 0) {
-            rest.push_back(arg);
-        } else if (arg == "--") {
-            ended = true;
-            rest.push_back(arg);
-        } else if (arg == "--no-library") {
+        const bool option = !ended && i > 0;
+        if (option && arg == "--no-library") {
             choice.none = true;
-        } else if (arg == "--library" || arg.starts_with("--library=")) {
+        } else if (option && (arg == "--library" || arg.starts_with("--library="))) {
             if (arg == "--library" && i + 1 >= args.size()) {
                 throw UsageError("--library needs a file");
             }
@@ -227,6 +223,8 @@ LibraryChoice TakeLibraryOptions(std::vector<std::string>& args)
                 throw UsageError("--library needs a file");
             }
         } else {
+            // What follows "--" is never an option, as for the other commands.
+            ended = ended || (i > 0 && arg == "--");
             rest.push_back(arg);
         }
     }

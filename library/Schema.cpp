@@ -43,13 +43,15 @@ CREATE INDEX sends_by_link ON sends(link, time);
 // 2: the search index. Every character and every pair of neighbouring characters of a film's text is a key of
 // its own (ShortKeys): one or two characters are looked up directly, and a longer text by all its pairs at once,
 // then checked against the film's text. The index keeps no copy of the text (content='') and no column sizes
-// (nothing is ranked); merging eight segments at a time rather than four halves the rewriting a listing's commit
-// does, and a search reads the few more segments in microseconds.
+// (nothing is ranked). Merging sixteen segments at a time rather than four halves the rewriting each listing's
+// commit does at a million films, and a search reads the few more segments in microseconds; the all-at-once merge
+// is pushed well past that, so no single commit stalls on it.
 void SearchIndex(Connection& connection)
 {
     connection.exec(R"(
 CREATE VIRTUAL TABLE film_keys USING fts5(keys, content='', columnsize=0, detail='none', tokenize='ascii');
-INSERT INTO film_keys(film_keys, rank) VALUES('automerge', 8);
+INSERT INTO film_keys(film_keys, rank) VALUES('automerge', 16);
+INSERT INTO film_keys(film_keys, rank) VALUES('crisismerge', 64);
 )");
     FilmIndex index(connection);
     Statement films = connection.prepare("SELECT id, title, intro FROM films");
