@@ -253,32 +253,14 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
     }
 }
 
+// The cases themselves are read in-process (CommandLineTest); here only how the program reports one.
 TEST(CliTest, BadUsageExitsTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"fetch", "http://127.0.0.1:1/"},
-        {"list"},
         {"list", "11"},
-        {"list", "-2"},
-        {"list", "abc"},
-        {"list", "0", "x"},
-        {"list", "0", "1", "2"},
-        {"search"},
-        {"search", ""},
-        {"links"},
-        {"page", "a", "b"},
-        {"list", "0", "--site"},
-        {"--site", "", "list", "0"},
-        {"--bogus", "list", "0"},
-        {"--json", "links", "http://127.0.0.1:1/"},
-        {"--links", "links", "http://127.0.0.1:1/"},
-        {"--links", "page", "http://127.0.0.1:1/"},
-        {"--jobs", "2", "list", "0"},
-        {"--links", "--jobs", "0", "list", "0"},
+        {"--site", "http://evil@127.0.0.1:1", "list", "0"},
         {"--links", "--jobs", "9", "list", "0"},
-        {"--links", "--jobs=x", "list", "0"},
-        {"--links", "list", "0", "--jobs"},
     };
     for (const auto& args : cases) {
         const CliRun run = RunCli(args);
@@ -286,6 +268,7 @@ TEST(CliTest, BadUsageExitsTwo)
         EXPECT_EQ(run.exitCode, 2) << shown;
         EXPECT_EQ(run.out, "") << shown;
         EXPECT_EQ(LineCount(run.err), 1u) << shown << ": " << run.err;
+        EXPECT_THAT(run.err, ::testing::EndsWith("(see quenlix-cli --help)\n")) << shown;
     }
 }
 
