@@ -75,7 +75,7 @@ std::string RenderListPage(const FilmList& list, std::span<const Film* const> fi
             .line("<tr>")
             .line("<td width=\"4%\" align=\"center\"><img src=\"/img/dot.gif\" alt=\"\" /></td>");
         if (quirks && film->titleBreak) {
-            // The closing tag on its own line: the client's title pattern stops at line ends.
+            // The closing tag on a line of its own, as some of the real site's titles have it.
             html.line("<td>" + anchor).line("</a></td>");
         } else {
             html.line("<td>" + anchor + "</a></td>");

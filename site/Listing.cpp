@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "site/Errors.h"
+#include "site/LineBreaks.h"
 #include "site/PageNumber.h"
 #include "site/PageScanner.h"
 #include "site/ReferenceExtraction.h"
@@ -113,8 +114,9 @@ public:
         // A match is its opening, a text that holds no closing and its closing; neither literal of a field can
         // begin in one part and end in the next. So removing the literals from the match is removing them from
         // the text between, which is all that is copied.
-        if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
-            row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kTitleOpen, kTitleClose});
+        if (const auto title = scan::FindLazy(block.text, kTitleOpen, kTitleClose)) {
+            row.title =
+                JoinBrokenLines(Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kTitleOpen, kTitleClose}));
         }
         if (const auto date = scan::FindDate(block.text)) {
             row.date = *date;
@@ -161,9 +163,10 @@ ListingRow ReadSearchBlock(const scan::Block& block, const std::string& siteRoot
     std::string link;
     link.reserve(siteRoot.size() + path.size());
     row.link = std::move(link.append(siteRoot).append(path));
-    if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
+    if (const auto title = scan::FindLazy(block.text, kTitleOpen, kTitleClose)) {
         // As for a category title: the literals removed from the text between are those removed from the match.
-        row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kRed, kFontEnd, kTitleClose, kTitleOpen});
+        row.title = JoinBrokenLines(
+            Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kRed, kFontEnd, kTitleClose, kTitleOpen}));
     }
     if (const auto date = scan::FindDate(block.text)) {
         row.date = *date;

@@ -241,6 +241,19 @@ std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstL
     }
 }
 
+std::optional<Span> FindLazy(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral)
+{
+    const std::size_t start = Find(text, firstLiteral);
+    if (start == npos) {
+        return std::nullopt;
+    }
+    const std::size_t end = Find(text, finalLiteral, start + firstLiteral.size());
+    if (end == npos) {
+        return std::nullopt;
+    }
+    return Span{start, end + finalLiteral.size()};
+}
+
 void PageCountSearch::SearchBefore(std::size_t end)
 {
     constexpr std::string_view kOpen = "共";

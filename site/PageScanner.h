@@ -35,6 +35,10 @@ struct Span {
 std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral,
                                   std::size_t from = 0);
 
+// The leftmost match of firstLiteral + "[\S\s]*?" + finalLiteral: the first firstLiteral, up to the first
+// finalLiteral after it, across lines. None when either is missing (no later start finds a final literal either).
+std::optional<Span> FindLazy(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral);
+
 // The digits of the first "共\d+页".
 std::optional<std::string_view> FindPageCountDigits(std::string_view text);
 

@@ -121,13 +121,13 @@ TEST(DemoSite, EveryCategoryHasFullPagesAPageCountAndAShorterLastPage)
     EXPECT_EQ(site.stop(), 0) << "SIGTERM stops the site cleanly";
 }
 
-TEST(DemoSite, RowsWithABrokenTitleOrNoDateShowThoseFieldsEmpty)
+TEST(DemoSite, RowsWithABrokenTitleReadWholeAndWithoutADateShowItEmpty)
 {
     // The catalogue breaks the 8th title's line before its "</a>" and leaves the 17th film without a date.
     DemoSiteProcess site;
     const ListingResult page = ListPage(site, kGameList, 1);
     ASSERT_EQ(page.rows.size(), 25u);
-    EXPECT_EQ(page.rows[7].title, "");
+    EXPECT_EQ(page.rows[7].title, "《暗巷烟火》典藏版");
     EXPECT_FALSE(page.rows[6].title.empty());
     EXPECT_NE(page.rows[7].link, page.rows[6].link);
     EXPECT_FALSE(page.rows[8].title.empty());
@@ -146,6 +146,7 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
         SCOPED_TRACE(c.odd ? "--quirks" : "default");
         DemoSiteProcess site(c.args);
         std::size_t untitledFilms = 0;
+        std::size_t brokenTitles = 0;
         std::size_t undatedFilms = 0;
         std::set<std::string_view> seen;
         for (const auto& category : CategoryPaths) {
@@ -159,6 +160,7 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
                 for (const ListingRow& row : listing.rows) {
                     untitledFilms += row.title.empty() ? 1 : 0;
                 }
+                brokenTitles += html.find("\n</a>") != std::string::npos ? 1 : 0;
                 // A film without its date line shows an empty date in the window.
                 std::size_t dateLines = 0;
                 for (std::size_t at = html.find("更新："); at != std::string::npos; at = html.find("更新：", at + 1)) {
@@ -167,7 +169,9 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
                 undatedFilms += listing.rows.size() - dateLines;
             }
         }
-        EXPECT_EQ(untitledFilms > 0, c.odd) << untitledFilms;
+        // A title broken over lines still reads whole.
+        EXPECT_EQ(brokenTitles > 0, c.odd) << brokenTitles;
+        EXPECT_EQ(untitledFilms, 0u);
         EXPECT_EQ(undatedFilms > 0, c.odd) << undatedFilms;
         const std::string latest = FetchPage(ListUrl(site, kLatestList, 1));
         EXPECT_EQ(latest.find("index.html\" class=\"ulink\">[") != std::string::npos, c.odd)
