@@ -18,6 +18,7 @@
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
+#include "site/SearchPages.h"
 #include "tests/support/DownloadServers.h"
 
 namespace quenlix::test {
@@ -223,13 +224,36 @@ TEST(DemoSite, SearchMatchesTitlesByTheirGbkKeywordAndMarksNothingElse)
     EXPECT_EQ(match->intro, "◎" + film.intro);
 }
 
-TEST(DemoSite, SearchShowsAtMostOnePageOfResultsAndNothingForAMiss)
+TEST(DemoSite, SearchResultsTurnPageByPageThroughThePagersAnchors)
 {
     DemoSiteProcess site;
-    const ListingResult many = ExtractSearchPage(FetchPage(SearchUrl("2026年", site.root())), site.root());
-    EXPECT_EQ(many.rows.size(), 25u);
-    ASSERT_TRUE(many.pageCount.has_value());
-    EXPECT_GE(*many.pageCount, 2);
+    const std::string first = FetchPage(SearchUrl("2026年", site.root()));
+    const ListingResult one = ExtractSearchPage(first, site.root());
+    EXPECT_EQ(one.rows.size(), 25u);
+    ASSERT_TRUE(one.pageCount.has_value());
+    ASSERT_GE(*one.pageCount, 3);
+    const SearchPages pages = SearchPages::Read(first, 1, site.root());
+    ASSERT_TRUE(pages.turnable());
+    EXPECT_EQ(pages.count(), *one.pageCount);
+
+    // Every page of the result once: the same count on each, full pages but the last, no film twice.
+    std::set<std::string> links;
+    for (std::int32_t n = 1; n <= pages.count(); ++n) {
+        SCOPED_TRACE(n);
+        const std::string text = FetchPage(*pages.address(n));
+        const ListingResult page = ExtractSearchPage(text, site.root());
+        EXPECT_EQ(page.pageCount, pages.count());
+        EXPECT_EQ(page.rows.size() == 25u, n < pages.count()) << page.rows.size();
+        for (const ListingRow& row : page.rows) {
+            EXPECT_NE(row.title.find("2026年"), std::string::npos) << row.title;
+            EXPECT_TRUE(links.insert(row.link.value_or("")).second) << *row.link;
+        }
+        // A later page's own pager leads on as well, from 首页 and 上一页 too.
+        const SearchPages again = SearchPages::Read(text, n, site.root());
+        EXPECT_EQ(again.address(1), pages.address(1));
+        EXPECT_EQ(again.address(pages.count()), pages.address(pages.count()));
+    }
+    EXPECT_GT(links.size(), 25u * 2);
 
     const ListingResult none = ExtractSearchPage(FetchPage(SearchUrl("没有这部片子", site.root())), site.root());
     EXPECT_TRUE(none.rows.empty());
