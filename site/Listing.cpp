@@ -1,4 +1,4 @@
-// Listing pages read in one pass with fixed-text scans (PageScanner.h). The results are those of the pattern
+// Listing pages read in one pass with fixed-text scans (FieldScan.h, BlockCutter.h). The results are those of the pattern
 // rules in ReferenceListing.cpp, field for field; pages beyond the scanner's reach go to those rules.
 #include "site/Listing.h"
 
@@ -10,7 +10,8 @@
 #include "site/Errors.h"
 #include "site/LineBreaks.h"
 #include "site/PageNumber.h"
-#include "site/PageScanner.h"
+#include "site/BlockCutter.h"
+#include "site/FieldScan.h"
 #include "site/ReferenceExtraction.h"
 #include "site/ScanReach.h"
 #include "site/Utf8.h"

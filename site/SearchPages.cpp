@@ -6,7 +6,7 @@
 
 #include "site/CodePage.h"
 #include "site/PageNumber.h"
-#include "site/PageScanner.h"
+#include "site/FieldScan.h"
 #include "site/PercentEncoding.h"
 
 namespace quenlix {
