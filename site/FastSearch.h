@@ -19,7 +19,13 @@ struct LineEnd {
 };
 std::optional<LineEnd> FindFinalOnLine(std::string_view text, std::string_view finalLiteral, std::size_t from);
 
-// Offset of needle in text at or after from, or npos. The one search every scan uses, so it is made fast.
+// Offset of needle in text at or after from, or npos. The one search every scan uses, so it is made fast: by the
+// hand-written search below or by the library's, whichever wins on a needle of that kind.
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+// The hand-written search Find uses for the needles it wins on: each place whose first and last bytes fit is
+// compared in full, the places found 32 or 16 at a time. Apart so that the benchmark can set it against the
+// library's searches.
+std::size_t FindBySimd(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 }  // namespace quenlix::scan
