@@ -1,6 +1,6 @@
 """Rows of the benchmark table from quenlix-fast-search-bench's JSON output.
 
-Usage: fast_search_table.py RESULTS.json. Each benchmark is FastSearch/<searcher>/<page>/<needle>; every library
+Usage: fast_search_table.py RESULTS.json. Each benchmark is FastSearch/<searcher>/<page>[ blocks]/<needle>; every library
 searcher's row has the hand-written search ("simd") on the same page and needle as its baseline.
 """
 import json
@@ -44,5 +44,6 @@ for b in runs:
     # The needle inside code quotes; "|" would end a cell.
     shown = needle.replace("|", "\\|")
     size = int(b.get("needle_bytes", len(needle.encode())))
-    print(f"| fast search: {searcher}, `{shown}` ({size} B) in the {page} page | {time_text(seconds(b))} | "
+    where = f"each film block of the {page.split()[0]} page" if page.endswith(" blocks") else f"the {page} page"
+    print(f"| fast search: {searcher}, `{shown}` ({size} B) in {where} | {time_text(seconds(b))} | "
           f"hand-written SIMD | {time_text(seconds(base))} | {seconds(base) / seconds(b):.2f}x the speed |")

@@ -199,6 +199,17 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
     std::size_t nameLength = 0;
     const CommandRow* row = FindCommand(words, nameLength);
     if (row == nullptr) {
+        // The first word of commands such as "library search": say which words may follow it.
+        std::vector<std::string_view> next;
+        for (const CommandRow& candidate : Commands()) {
+            const std::vector<std::string_view> name = NameWords(candidate.name);
+            if (name.size() > 1 && name[0] == words[0]) {
+                next.push_back(name[1]);
+            }
+        }
+        if (!next.empty()) {
+            throw UsageError("\"" + words[0] + "\" needs one of " + JoinedNames(next) + " after it");
+        }
         throw UsageError("unknown command \"" + words[0] + "\"");
     }
     const std::span<const std::string> arguments = std::span<const std::string>(words).subspan(nameLength);

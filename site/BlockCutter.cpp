@@ -39,7 +39,11 @@ BlockCutter::BlockCutter(std::string_view page, BlockShape shape)
     : page_(page),
       shape_(shape),
       anchor_(shape == BlockShape::Category ? "html\" class=\"ulink\">" : ".html'>"),
-      endLiteral_(shape == BlockShape::Category ? "</table>" : "</font> ")
+      endLiteral_(shape == BlockShape::Category ? "</table>" : "</font> "),
+      // The library's search wins on the search page's anchor, whose first byte is rare in a page. On the category
+      // page's it wins when the anchor is walked alone, yet a whole page is read 10 to 15% slower with it
+      // (ExtractCategoryPage, ExtractCategoryPage2000Films), so the hand-written search stays there.
+      anchorBy_(shape == BlockShape::Category ? By::Simd : By::Library)
 {
     // A block ends at the first end literal after its head, so a head that ends past the last one's start leads
     // to no block.
@@ -53,8 +57,8 @@ std::optional<Block> BlockCutter::Next()
         return std::nullopt;
     }
     const std::string_view heads = page_.substr(0, headsEnd_);
-    for (std::size_t anchor = Find(heads, anchor_, offset_); anchor != npos;
-         anchor = Find(heads, anchor_, anchor + 1)) {
+    for (std::size_t anchor = Find(heads, anchor_, offset_, anchorBy_); anchor != npos;
+         anchor = Find(heads, anchor_, anchor + 1, anchorBy_)) {
         if (auto block = BlockAt(anchor)) {
             offset_ = static_cast<std::size_t>(block->text.data() + block->text.size() - page_.data());
             return block;

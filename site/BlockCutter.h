@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "site/FastSearch.h"
+
 namespace quenlix::scan {
 
 // The kinds of listing page: how a film block starts and where it ends.
@@ -36,6 +38,7 @@ private:
     BlockShape shape_;
     std::string_view anchor_;  // the fixed text every head ends with
     std::string_view endLiteral_;
+    By anchorBy_;
     std::size_t headsEnd_ = 0;  // a head must end by here: where the last end literal starts
     std::size_t offset_ = 0;    // blocks start at or after here
 };

@@ -146,6 +146,9 @@ std::optional<LineEnd> FindFinalOnLine(std::string_view text, std::string_view f
     return std::nullopt;
 }
 
+namespace {
+
+// Each place whose first and last bytes fit is compared in full.
 std::size_t FindBySimd(std::string_view text, std::string_view needle, std::size_t from)
 {
     const std::size_t length = needle.size();
@@ -192,26 +195,11 @@ std::size_t FindBySimd(std::string_view text, std::string_view needle, std::size
     return npos;
 }
 
-namespace {
-
-// Which search wins was measured on the scanners' needles in real pages (bench/FastSearchBench.cpp). The library's
-// search runs memchr over the needle's first byte and compares at each hit: it wins when that byte is rare in a
-// page and on long needles, whose compare is the larger part. The hand-written search filters on the first and the
-// last byte together: it wins, two to ten times, on short needles that start with a byte pages are full of, the
-// markup's "<", quotes and the lead bytes of Chinese characters.
-bool LibraryWins(std::string_view needle)
-{
-    constexpr std::size_t kLongNeedle = 16;
-    const auto first = static_cast<unsigned char>(needle.front());
-    const bool commonFirst = first == '<' || first == '"' || first == '\'' || (first >= 0xE3 && first <= 0xE9);
-    return needle.size() >= kLongNeedle || !commonFirst;
-}
-
 }  // namespace
 
-std::size_t Find(std::string_view text, std::string_view needle, std::size_t from)
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from, By by)
 {
-    if (needle.size() > 1 && LibraryWins(needle)) {
+    if (by == By::Library) {
         return from > text.size() ? npos : text.find(needle, from);
     }
     return FindBySimd(text, needle, from);

@@ -19,13 +19,14 @@ struct LineEnd {
 };
 std::optional<LineEnd> FindFinalOnLine(std::string_view text, std::string_view finalLiteral, std::size_t from);
 
-// Offset of needle in text at or after from, or npos. The one search every scan uses, so it is made fast: by the
-// hand-written search below or by the library's, whichever wins on a needle of that kind.
-std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0);
+// The two ways to look for a needle. Which one wins depends on the needle and on where it is looked for: the
+// library's search runs memchr over the needle's first byte and compares at each hit, so it wins where that byte
+// is rare; the hand-written one filters on the first and the last byte together, 32 or 16 places at a time, and
+// wins where the first byte is common. Each scanner takes, needle by needle, the way that wins clearly in the
+// benchmark of the real needles and pages (bench/FastSearchBench.cpp), and the library's where neither does.
+enum class By { Simd, Library };
 
-// The hand-written search Find uses for the needles it wins on: each place whose first and last bytes fit is
-// compared in full, the places found 32 or 16 at a time. Apart so that the benchmark can set it against the
-// library's searches.
-std::size_t FindBySimd(std::string_view text, std::string_view needle, std::size_t from = 0);
+// Offset of needle in text at or after from, or npos. The one search every scan uses.
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0, By by = By::Simd);
 
 }  // namespace quenlix::scan

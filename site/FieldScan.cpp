@@ -13,10 +13,10 @@ bool IsDigit(char c)
 }  // namespace
 
 std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral,
-                                  std::size_t from)
+                                  std::size_t from, By firstBy)
 {
     for (;;) {
-        const std::size_t start = Find(text, firstLiteral, from);
+        const std::size_t start = Find(text, firstLiteral, from, firstBy);
         if (start == npos) {
             return std::nullopt;
         }
@@ -33,13 +33,14 @@ std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstL
     }
 }
 
-std::optional<Span> FindLazy(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral)
+std::optional<Span> FindLazy(std::string_view text, std::string_view firstLiteral, By firstBy,
+                             std::string_view finalLiteral, By finalBy)
 {
-    const std::size_t start = Find(text, firstLiteral);
+    const std::size_t start = Find(text, firstLiteral, 0, firstBy);
     if (start == npos) {
         return std::nullopt;
     }
-    const std::size_t end = Find(text, finalLiteral, start + firstLiteral.size());
+    const std::size_t end = Find(text, finalLiteral, start + firstLiteral.size(), finalBy);
     if (end == npos) {
         return std::nullopt;
     }

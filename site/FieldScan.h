@@ -20,11 +20,12 @@ struct Span {
 // The leftmost match at or after from of firstLiteral, then any characters but line breaks, then the first
 // finalLiteral after them, as "\"ulink\">.*?</a>" matches.
 std::optional<Span> FindOnOneLine(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral,
-                                  std::size_t from = 0);
+                                  std::size_t from = 0, By firstBy = By::Simd);
 
 // The leftmost match of firstLiteral + "[\S\s]*?" + finalLiteral: the first firstLiteral, up to the first
 // finalLiteral after it, across lines. None when either is missing (no later start finds a final literal either).
-std::optional<Span> FindLazy(std::string_view text, std::string_view firstLiteral, std::string_view finalLiteral);
+std::optional<Span> FindLazy(std::string_view text, std::string_view firstLiteral, By firstBy,
+                             std::string_view finalLiteral, By finalBy);
 
 // The digits of the first "共\d+页".
 std::optional<std::string_view> FindPageCountDigits(std::string_view text);

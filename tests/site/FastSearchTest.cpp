@@ -1,4 +1,4 @@
-// The fast search finds exactly what std::string_view::find finds, by either of its ways: around the edges of
+// The fast search finds exactly what std::string_view::find finds, either way: around the edges of
 // its 32- and 16-byte steps, at the text's end, from any offset.
 #include "site/FastSearch.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 TEST(FastSearchTest, FindsWhatTheLibraryFinds)
 {
-    // Needles of both ways: short ones led by markup or a Chinese character, long ones and rarely led ones.
+    // The scanners' needles, short and long, led by markup, by a Chinese character or by a rarer byte.
     const std::vector<std::string> needles = {"<",
                                               "</a>",
                                               "'>",
@@ -34,17 +34,19 @@ TEST(FastSearchTest, FindsWhatTheLibraryFinds)
                     text.replace(0, needle.size() - 1, needle.substr(0, needle.size() - 1));  // its head alone
                 }
                 for (std::size_t from = 0; from <= length + 1; from += 5) {
-                    ASSERT_EQ(scan::Find(text, needle, from), std::string_view(text).find(needle, from))
-                        << "length " << length << ", at " << at << ", from " << from;
-                    ASSERT_EQ(scan::FindBySimd(text, needle, from), std::string_view(text).find(needle, from))
-                        << "length " << length << ", at " << at << ", from " << from;
+                    for (const scan::By by : {scan::By::Simd, scan::By::Library}) {
+                        ASSERT_EQ(scan::Find(text, needle, from, by), std::string_view(text).find(needle, from))
+                            << "length " << length << ", at " << at << ", from " << from;
+                    }
                 }
             }
         }
     }
-    EXPECT_EQ(scan::Find("abc", "", 1), 1u);
-    EXPECT_EQ(scan::Find("abc", "", 4), scan::npos);
-    EXPECT_EQ(scan::Find("ab", "abc"), scan::npos);
+    for (const scan::By by : {scan::By::Simd, scan::By::Library}) {
+        EXPECT_EQ(scan::Find("abc", "", 1, by), 1u);
+        EXPECT_EQ(scan::Find("abc", "", 4, by), scan::npos);
+        EXPECT_EQ(scan::Find("ab", "abc", 0, by), scan::npos);
+    }
 }
 
 }  // namespace
