@@ -305,24 +305,24 @@ std::optional<std::string> PagerAddress(std::string_view href, const std::string
         decoded.pop_back();
     }
     decoded = decoded.substr(0, decoded.find('#'));
+    // Another host ("//host/..."), or the same one under a name the root does not use; nothing at all.
+    if (decoded.empty() || decoded.starts_with("//")) {
+        return std::nullopt;
+    }
     std::string path;
     if (decoded.starts_with(siteRoot + "/")) {
         path = decoded.substr(siteRoot.size());
-    } else if (decoded.starts_with("//")) {
-        return std::nullopt;  // another host, or the same one under a name the root does not use
     } else if (decoded.starts_with("/")) {
         path = decoded;
     } else if (decoded.starts_with("?")) {
         path = std::string(kSearchPath) + decoded;
-    } else if (!decoded.empty()) {
+    } else {
         const std::size_t colon = decoded.find(':');
         if (colon != std::string::npos && colon < decoded.find_first_of("/?")) {
             return std::nullopt;  // a scheme: another site, or script
         }
         const std::string_view folder = kSearchPath.substr(0, kSearchPath.rfind('/') + 1);
         path = std::string(folder) + decoded;
-    } else {
-        return std::nullopt;
     }
     // As the search address sends its keyword: non-ASCII text in code page 936, every byte of it encoded. A
     // character the code page lacks becomes "%3F", never a bare "?" that would start a query.
