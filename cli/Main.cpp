@@ -21,6 +21,7 @@
 #include "site/Listing.h"
 #include "site/OneUri.h"
 #include "site/Patterns.h"
+#include "site/SearchPages.h"
 #include "startup/OwnVersion.h"
 #include "startup/Settings.h"
 
@@ -93,6 +94,27 @@ Output Links(const CommandLine& line, const Resolved& resolved)
     return output;
 }
 
+// The result page of the search that the command asks for. Pages after the first are found through the first
+// page's pager, whose anchors give their addresses.
+std::string SearchResultPage(const CommandLine& line, const std::string& siteRoot)
+{
+    std::string first = Fetch(SearchUrl(line.keyword, siteRoot));
+    const std::int32_t wanted = std::stoi(line.page);
+    if (wanted == 1) {
+        return first;
+    }
+    const SearchPages pages = SearchPages::Read(first, 1, siteRoot);
+    if (wanted > pages.count()) {
+        throw std::runtime_error("the search found " + std::to_string(pages.count()) +
+                                 (pages.count() == 1 ? " page" : " pages") + " of films, no page " + line.page);
+    }
+    const std::optional<std::string> address = pages.address(wanted);
+    if (!address) {
+        throw std::runtime_error("the search's first page has no pager that leads to page " + line.page);
+    }
+    return Fetch(*address);
+}
+
 Output Run(const CommandLine& line, const Resolved& resolved)
 {
     switch (line.command) {
@@ -110,8 +132,8 @@ Output Run(const CommandLine& line, const Resolved& resolved)
                              resolved);
     }
     case Command::Search:
-        return FormatListing(ExtractSearchPage(Fetch(SearchUrl(line.keyword, resolved.siteRoot)), resolved.siteRoot),
-                             line, resolved);
+        return FormatListing(ExtractSearchPage(SearchResultPage(line, resolved.siteRoot), resolved.siteRoot), line,
+                             resolved);
     }
     return {};
 }

@@ -282,8 +282,9 @@ std::optional<std::string> CheckedSiteRoot(const std::string& text)
             return std::nullopt;
         }
     }
+    // Port 0 names no server: connecting to it always fails.
     if (host.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
-        (!port.empty() && std::stoi(std::string(port)) > 65535)) {
+        (!port.empty() && (std::stoi(std::string(port)) > 65535 || std::stoi(std::string(port)) == 0))) {
         return std::nullopt;
     }
     return root;
