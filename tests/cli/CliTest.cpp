@@ -66,11 +66,19 @@ enum class ErrTo { File, Terminal };
 // pseudo-terminal when asked). What it records goes to a film library of this test program's own.
 CliRun RunCli(const std::vector<std::string>& args, ErrTo errTo = ErrTo::File)
 {
-    static const bool ownLibrary = [] {
-        char dataTemplate[] = "/tmp/quenlix-cli-test-data-XXXXXX";
-        return setenv("XDG_DATA_HOME", mkdtemp(dataTemplate), 1) == 0;
-    }();
-    EXPECT_TRUE(ownLibrary);
+    // Made on the first run, removed when the test program ends.
+    static const struct OwnLibrary {
+        OwnLibrary()
+        {
+            char dataTemplate[] = "/tmp/quenlix-cli-test-data-XXXXXX";
+            folder = mkdtemp(dataTemplate);
+            set = setenv("XDG_DATA_HOME", folder.c_str(), 1) == 0;
+        }
+        ~OwnLibrary() { std::filesystem::remove_all(folder); }
+        std::filesystem::path folder;
+        bool set = false;
+    } ownLibrary;
+    EXPECT_TRUE(ownLibrary.set);
     char folderTemplate[] = "/tmp/quenlix-cli-test-XXXXXX";
     const std::filesystem::path folder = mkdtemp(folderTemplate);
     const std::string outPath = folder / "out";
