@@ -172,8 +172,8 @@ TEST_F(CliSend, BadSettingsFilesAndUsage)
         {{"--config", badRoot.string(), "links", film}, 0, "using the defaults"},
         {{"--config", (config_.path() / "missing.conf").string(), "links", film}, 0, "cannot be read"},
         {{"--config", (config_.path() / "missing.conf").string(), "--send", "links", film}, 2, "cannot be read"},
-        {{"--send", "list", "0"}, 2, "--send applies to links, and to list and search with --links"},
-        {{"--aria2-secret", "x", "links", film}, 2, "apply with --send only"},
+        {{"--send", "list", "0"}, 2, "--send applies to list only with --links"},
+        {{"--aria2-secret", "x", "links", film}, 2, "--aria2-secret applies to links only with --send"},
         {{"--send", "--aria2-rpc", "ftp://127.0.0.1/", "links", film}, 2, "--aria2-rpc needs an address"},
     };
     for (const Case& c : cases) {
