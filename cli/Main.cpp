@@ -211,7 +211,8 @@ int Main(int argc, const char* const argv[])
         }
         return output.failedFilms > 0 || output.sendFailure ? kFailed : 0;
     } catch (const UsageError& error) {
-        std::cerr << "quenlix-cli: " << error.what() << " (see quenlix-cli --help)\n";
+        // The message may quote an argument: its control characters must not act on the terminal either.
+        std::cerr << "quenlix-cli: " << OneLine(error.what()) << " (see quenlix-cli --help)\n";
         return kBadUsage;
     } catch (const std::exception& error) {
         std::cerr << "quenlix-cli: " << OneLine(error.what()) << "\n";

@@ -309,6 +309,7 @@ TEST(CliTest, BadUsageExitsTwo)
         {"list", "11"},
         {"--site", "http://evil@127.0.0.1:1", "list", "0"},
         {"--links", "--jobs", "9", "list", "0"},
+        {"--site", "http://\x1b]0;owned\x07h", "list", "0"},
     };
     for (const auto& args : cases) {
         const CliRun run = RunCli(args);
@@ -317,6 +318,7 @@ TEST(CliTest, BadUsageExitsTwo)
         EXPECT_EQ(run.out, "") << shown;
         EXPECT_EQ(LineCount(run.err), 1u) << shown << ": " << run.err;
         EXPECT_THAT(run.err, ::testing::EndsWith("(see quenlix-cli --help)\n")) << shown;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << shown;
     }
 }
 
