@@ -33,6 +33,8 @@ PageSpinner::PageSpinner(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(down_);
     layout->addWidget(up_);
+    down_->setAccessibleName(QString::fromUtf8("上一页"));
+    up_->setAccessibleName(QString::fromUtf8("下一页"));
     connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
     connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
 }

@@ -23,7 +23,7 @@ QStringList Titles(const FilmGrid* grid)
 {
     QStringList titles;
     for (int row = 0; row < grid->rowCount(); ++row) {
-        titles << grid->item(row, 0)->text();
+        titles << grid->text(row, 0);
     }
     return titles;
 }
@@ -42,7 +42,7 @@ private slots:
     void headerClicksSortByCodeUnits()
     {
         TForm1 window(OfflineSettings());
-        window.setOfflinePanel(false);
+        window.surface().setOfflinePanel(false);
         window.show();
         FilmGrid* grid = window.NextGrid1;
         // Code unit order puts "B" before "a" (case matters) and the surrogate pair of U+1F600 (D83D DE00)
@@ -50,9 +50,9 @@ private slots:
         const char* films[][2] = {
             {"b", "2024-01-03"}, {"B", "2024-01-01"}, {"a", "2024-01-05"}, {"😀", "2024-01-02"}, {"Ａ", "2024-01-04"},
         };
-        window.clearRows();
+        window.surface().clearRows();
         for (const auto& film : films) {
-            window.addRow(film[0], film[1], "");
+            window.surface().addRows({{film[0], film[1], "", {}}});
         }
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 2));  // "a"
 
@@ -70,25 +70,25 @@ private slots:
         for (const Step& step : steps) {
             ClickHeader(grid, step.column);
             QCOMPARE(Titles(grid), step.titles);
-            QCOMPARE(grid->item(grid->selectedRowIndex(), 0)->text(), U("a"));
+            QCOMPARE(grid->text(grid->selectedRowIndex(), 0), U("a"));
         }
 
         // Each row still knows the slot it was added under.
         QCOMPARE(grid->selectedSlot(), 2);
         // A film added after a sort goes to the end, unsorted.
-        window.addRow("0", "2000-01-01", "");
+        window.surface().addRows({{"0", "2000-01-01", "", {}}});
         QCOMPARE(Titles(grid).last(), U("0"));
     }
 
     void pressesSelectRowsAndEmptySpaceKeepsTheSelection()
     {
         TForm1 window(OfflineSettings());
-        window.setOfflinePanel(false);
+        window.surface().setOfflinePanel(false);
         window.show();
         FilmGrid* grid = window.NextGrid1;
-        window.clearRows();
-        window.addRow("一", "", "");
-        window.addRow("二", "", "");
+        window.surface().clearRows();
+        window.surface().addRows({{"一", "", "", {}}});
+        window.surface().addRows({{"二", "", "", {}}});
         QCOMPARE(grid->selectedRowIndex(), -1);
 
         QTest::mousePress(grid->viewport(), Qt::RightButton, {}, RowPoint(grid, 1));
@@ -101,8 +101,8 @@ private slots:
         QCOMPARE(grid->selectedRowIndex(), 0);
 
         // No film is selected after a clearing, and the cells take no edits.
-        QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
-        window.clearRows();
+        QVERIFY(!(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable));
+        window.surface().clearRows();
         QCOMPARE(grid->selectedRowIndex(), -1);
         QCOMPARE(grid->selectedSlot(), -1);
     }
