@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolTip>
 
@@ -104,6 +106,35 @@ void FilmGrid::sortByHeader(int column)
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(column, direction);
     films_->sortRows(column, direction);
+}
+
+void FilmGrid::setPopupMenu(QMenu* menu)
+{
+    popup_ = menu;
+    connect(this, &QWidget::customContextMenuRequested, menu,
+            [this, menu](const QPoint& at) { menu->popup(viewport()->mapToGlobal(at)); });
+}
+
+void FilmGrid::openPopupOnSelectedRow()
+{
+    QPoint at(0, 0);
+    if (const int row = selectedRowIndex(); row >= 0) {
+        const QModelIndex cell = model()->index(row, 0);
+        scrollTo(cell);
+        at = visualRect(cell).center();
+    }
+    popup_->popup(viewport()->mapToGlobal(at));
+}
+
+void FilmGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (popup_ != nullptr &&
+        (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))) {
+        openPopupOnSelectedRow();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void FilmGrid::mousePressEvent(QMouseEvent* event)

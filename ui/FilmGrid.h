@@ -11,6 +11,8 @@
 
 #include "ui/FilmListModel.h"
 
+class QMenu;
+
 namespace quenlix {
 
 class FilmGrid : public QTableView {
@@ -33,6 +35,10 @@ public:
     int slotOfRow(int row) const;
     QString linkOfRow(int row) const;
 
+    // The menu a right click opens at the pointer, and the Menu key or Shift+F10 on the selected row.
+    void setPopupMenu(QMenu* menu);
+    void openPopupOnSelectedRow();
+
     // What a click on a column header does: a new sort column sorts in its own direction, the sort
     // column toggles.
     void sortByHeader(int column);
@@ -40,6 +46,7 @@ public:
     Qt::SortOrder columnDirection(int column) const { return directions_.at(static_cast<std::size_t>(column)); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -47,6 +54,7 @@ private:
     bool isElided(const QModelIndex& index);
 
     FilmListModel* films_;
+    QMenu* popup_ = nullptr;
     int sortColumn_ = -1;
     std::array<Qt::SortOrder, FilmListModel::kColumns> directions_{Qt::AscendingOrder, Qt::AscendingOrder,
                                                                    Qt::AscendingOrder};

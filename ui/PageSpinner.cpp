@@ -1,6 +1,8 @@
 #include "ui/PageSpinner.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -59,6 +61,42 @@ void PageSpinner::stepBy(int delta)
     }
     position_ = next;
     emit positionChanged(position_);
+}
+
+void PageSpinner::drive(QLineEdit* pageBox)
+{
+    pageBox_ = pageBox;
+    pageBox->installEventFilter(this);
+    connect(pageBox, &QLineEdit::textChanged, this, [this](const QString& text) {
+        bool isNumber = false;
+        const int page = text.toInt(&isNumber);
+        if (isNumber) {
+            setPosition(page);
+        }
+    });
+    connect(this, &PageSpinner::positionChanged, pageBox,
+            [pageBox](int position) { pageBox->setText(QString::number(position)); });  // plain digits
+}
+
+bool PageSpinner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != pageBox_ || event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    int step = 0;
+    if (key == Qt::Key_Up || key == Qt::Key_Right) {
+        step = 1;
+    } else if (key == Qt::Key_Down || key == Qt::Key_Left) {
+        step = -1;
+    }
+    if (step == 0) {
+        return false;
+    }
+    if (isEnabled()) {
+        stepBy(step);
+    }
+    return true;
 }
 
 }  // namespace quenlix

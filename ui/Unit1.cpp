@@ -1,25 +1,15 @@
 #include "ui/Unit1.h"
 
-#include <QAbstractItemView>
-#include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QKeySequence>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 
 #include <utility>
@@ -90,19 +80,13 @@ TForm1::~TForm1()
 
 void TForm1::setUpCategoryBox()
 {
-    cbb1->setCompleter(nullptr);  // one typed key, one text change
-    // Enter, or focus leaving the box, would make the box pick the item its typed text names and load that list
-    // a second time (or, at start, load a list nobody asked for). Picks from the list and typing are the only
-    // triggers.
-    disconnect(cbb1->lineEdit(), &QLineEdit::returnPressed, cbb1, nullptr);
-    disconnect(cbb1->lineEdit(), &QLineEdit::editingFinished, cbb1, nullptr);
     cbb1->setMaxVisibleItems(static_cast<int>(CategoryBoxItems().size()));
     for (const CategoryPath& category : CategoryBoxItems()) {
         cbb1->addItem(Q(category.item));
     }
     cbb1->setCurrentIndex(-1);
     cbb1->setEditText(Q("最新电影"));
-    // Typed text loads once the typing rests.
+    // Typed text loads once the typing rests; picks from the list and typing are the only triggers.
     categoryCompleter_ = new CategoryCompleter(cbb1);
 }
 
@@ -140,21 +124,14 @@ void TForm1::connectControls()
     });
     connect(cbb1->lineEdit(), &QLineEdit::textEdited, this, [this] { categoryTyped_ = true; });
     connect(categoryCompleter_, &CategoryCompleter::typed, this, &TForm1::cbb1Change);
-    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& text) {
-        bool isNumber = false;
-        const int page = text.toInt(&isNumber);
-        if (isNumber) {
-            UpDown1->setPosition(page);
-        }
+    UpDown1->drive(Edit2);  // first: the spinner knows the page before the page change loads it
+    connect(Edit2, &QLineEdit::textChanged, this, [this] {
         if (!quietPageText_) {
             Edit2Change();
         }
     });
-    connect(UpDown1, &PageSpinner::positionChanged, this,
-            [this](int position) { Edit2->setText(QString::number(position)); });  // plain digits, no separator
     connect(btnSerach, &QPushButton::clicked, this, &TForm1::btnSerachClick);
-    connect(NextGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pm1->popup(NextGrid1->viewport()->mapToGlobal(at)); });
+    NextGrid1->setPopupMenu(pm1);
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N3, &QAction::triggered, this, &TForm1::N3Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
@@ -175,9 +152,6 @@ void TForm1::addDesktopConveniences()
     N2->setShortcut(QKeySequence::Copy);
     N2->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     NextGrid1->addAction(N2);
-    // Shift+F10 and the Menu key open the popup menu on the selected row (eventFilter).
-    NextGrid1->installEventFilter(this);
-    Edit2->installEventFilter(this);  // arrow keys turn the page
 
     // The box keeps its small font and size; the rows of its list are as tall as the box itself.
     cbb1->setItemDelegate(new MinimumHeightDelegate(cbb1->height(), cbb1));
@@ -318,8 +292,8 @@ void TForm1::N1Click()
 {
     const std::string text = std::string(" \n\r作者：") + kMakerName + " \n\r\n\rQQ: " + kMakerQq +
                              " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + settings_.makerPageUrl;
-    showMessageBox(Q("关于作者这个二货"), Q(text), MessageKind::Information,
-                   [this] { bridge_.openInBrowser(settings_.makerPageUrl); });
+    bridge_.messageBoxThen("关于作者这个二货", text, MessageKind::Information,
+                           [this] { bridge_.openInBrowser(settings_.makerPageUrl); });
 }
 
 void TForm1::Button2Click()
@@ -437,18 +411,6 @@ void TForm1::showShownPage()
     quietPageText_ = false;
 }
 
-void TForm1::openPopupOnSelectedRow()
-{
-    QWidget* viewport = NextGrid1->viewport();
-    QPoint at(0, 0);
-    if (const int row = NextGrid1->selectedRowIndex(); row >= 0) {
-        const QModelIndex cell = NextGrid1->model()->index(row, 0);
-        NextGrid1->scrollTo(cell);
-        at = NextGrid1->visualRect(cell).center();
-    }
-    pm1->popup(viewport->mapToGlobal(at));
-}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
     endProgram();
@@ -465,40 +427,6 @@ void TForm1::endProgram()
     bridge_.close();
     host_.shutdown();
     quitAction_();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress) {
-        return QWidget::eventFilter(watched, event);
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == NextGrid1 &&
-        (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
-        openPopupOnSelectedRow();
-        return true;
-    }
-    if (watched == Edit2 && pageKeyPressed(key->key())) {
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TForm1::pageKeyPressed(int key)
-{
-    int step = 0;
-    if (key == Qt::Key_Up || key == Qt::Key_Right) {
-        step = 1;
-    } else if (key == Qt::Key_Down || key == Qt::Key_Left) {
-        step = -1;
-    }
-    if (step == 0) {
-        return false;
-    }
-    if (UpDown1->isEnabled()) {
-        UpDown1->stepBy(step);
-    }
-    return true;
 }
 
 // ---- The window's side of the jobs' operations ----
@@ -563,19 +491,6 @@ void TForm1::rememberShownListing()
     shown_.categoryText = cbb1->currentText();
     shown_.categoryTyped = categoryTyped_;
     shown_.page = Edit2->text();
-}
-
-void TForm1::showMessageBox(const QString& caption, const QString& text, MessageKind kind, std::function<void()> closed)
-{
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(caption);
-    ShowPlainText(box, text);
-    box->setIcon(kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::NoIcon);
-    box->setStandardButtons(QMessageBox::Ok);
-    box->setWindowModality(Qt::ApplicationModal);
-    connect(box, &QMessageBox::finished, this, [closed = std::move(closed)] { closed(); });
-    box->show();
 }
 
 }  // namespace quenlix

@@ -77,7 +77,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class WindowBridge;
@@ -99,8 +98,6 @@ private:
     void reloadShownListing();
     // Loads the given page of the category the box shows.
     void listSelectedCategory(std::string page);
-    void openPopupOnSelectedRow();
-    bool pageKeyPressed(int key);
     void endProgram();
 
     // The window's side of the jobs' operations (WindowBridge), on the window thread.
@@ -109,7 +106,6 @@ private:
     void showCategoryItem(int index);
     void applyCategoryLock(CategoryLock lock);
     void rememberShownListing();
-    void showMessageBox(const QString& caption, const QString& text, MessageKind kind, std::function<void()> closed);
 
     JobSettings settings_;
     Settings userSettings_ = Settings::Compiled();

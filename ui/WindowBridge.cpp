@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 
 #include "ui/FilmGrid.h"
 #include "ui/PageSpinner.h"
+#include "ui/PlainText.h"
 #include "ui/QtText.h"
 #include "ui/Unit1.h"
 
@@ -126,7 +128,15 @@ void WindowBridge::messageBoxThen(const std::string& caption, const std::string&
                                   std::function<void()> closed)
 {
     onWindowThread([this, caption = Q(caption), text = Q(text), kind, closed = std::move(closed)] {
-        window_.showMessageBox(caption, text, kind, closed);
+        auto* box = new QMessageBox(&window_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(caption);
+        ShowPlainText(box, text);
+        box->setIcon(kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::NoIcon);
+        box->setStandardButtons(QMessageBox::Ok);
+        box->setWindowModality(Qt::ApplicationModal);
+        connect(box, &QMessageBox::finished, this, [closed] { closed(); });
+        box->show();
     });
 }
 
