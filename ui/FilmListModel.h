@@ -1,10 +1,17 @@
 // The films of the listing on screen, as the grid shows them: title, date and intro, each row with the link slot
 // it was added under and its own detail page address. Sorting reorders the rows in place by UTF-16 code units.
+// Comparing texts is what sorting costs, so each time rows come in, every column's texts are ranked once on a
+// thread of their own; a sort then orders the rows by those ranks, which keeps it well under a frame. A sort
+// asked for before the ranks are in compares the texts themselves: the order is the same either way.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QTimer>
 
+#include <array>
+#include <cstdint>
+#include <stop_token>
 #include <vector>
 
 namespace quenlix {
@@ -22,7 +29,10 @@ class FilmListModel : public QAbstractTableModel {
 public:
     static constexpr int kColumns = 3;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit FilmListModel(QObject* parent = nullptr);
+    ~FilmListModel() override;
+    FilmListModel(const FilmListModel&) = delete;
+    FilmListModel& operator=(const FilmListModel&) = delete;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,10 +49,25 @@ public:
 
     // Equal texts keep their order. Selections and the current row follow their films.
     void sortRows(int column, Qt::SortOrder order);
+    // The ranks of every row's texts are in: sorting compares no text.
+    bool ranked() const { return ranks_.size() == rows_.size(); }
+
+    // Each column's rank of every text, by slot: equal texts rank equal, and rank order is text order.
+    struct Ranks {
+        std::array<std::vector<std::uint32_t>, kColumns> bySlot;
+        std::size_t size() const { return bySlot[0].size(); }
+    };
 
 private:
+    void rankInBackground();
+    // The rows' new order, stable: by rank when ranked, else by comparing texts.
+    std::vector<int> sortedOrder(int column, Qt::SortOrder order) const;
+
     std::vector<FilmRow> rows_;
     int added_ = 0;  // rows added since the last clearing
+    Ranks ranks_;
+    std::stop_source ranking_;  // the ranking under way, if any
+    QTimer rankSoon_;
 };
 
 }  // namespace quenlix

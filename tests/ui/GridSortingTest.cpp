@@ -4,8 +4,12 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <tuple>
+#include <vector>
+
 #include "tests/ui/WindowFixtures.h"
 #include "ui/FilmGrid.h"
+#include "ui/FilmListModel.h"
 
 using namespace quenlix;
 using namespace quenlix::test;
@@ -55,6 +59,8 @@ private slots:
             window.surface().addRows({{film[0], film[1], "", {}}});
         }
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 2));  // "a"
+        const auto* model = qobject_cast<const FilmListModel*>(grid->model());
+        QVERIFY(QTest::qWaitFor([&] { return model->ranked(); }));  // as a user's click would find it
 
         struct Step {
             int column;
@@ -78,6 +84,44 @@ private slots:
         // A film added after a sort goes to the end, unsorted.
         window.surface().addRows({{"0", "2000-01-01", "", {}}});
         QCOMPARE(Titles(grid).last(), U("0"));
+    }
+
+    // Equal texts keep the order the last sort left them in, whether the sort compares the texts themselves (rows
+    // just in) or their ranks (computed in the background once the rows are shown).
+    void sortsAreStableWithAndWithoutRanks()
+    {
+        for (const bool ranked : {false, true}) {
+            FilmListModel model;
+            std::vector<FilmRow> rows;
+            for (const char* film : {"b2", "a1", "c2", "a2", "B1", "😀1", "Ａ2"}) {
+                const QString text = U(film);
+                rows.push_back({text.chopped(1), text.right(1), QString(), QString()});
+            }
+            model.append(std::move(rows));
+            if (ranked) {
+                QVERIFY(QTest::qWaitFor([&] { return model.ranked(); }));
+            }
+            QCOMPARE(model.ranked(), ranked);  // nothing ranks the rows while the event loop waits
+
+            const auto order = [&model] {
+                QStringList films;
+                for (int row = 0; row < model.rowCount(); ++row) {
+                    films << model.text(row, 0) + model.text(row, 1);
+                }
+                return films;
+            };
+            const std::tuple<int, Qt::SortOrder, QStringList> steps[] = {
+                {0, Qt::AscendingOrder, {U("B1"), U("a1"), U("a2"), U("b2"), U("c2"), U("😀1"), U("Ａ2")}},
+                {1, Qt::DescendingOrder, {U("a2"), U("b2"), U("c2"), U("Ａ2"), U("B1"), U("a1"), U("😀1")}},
+                {1, Qt::AscendingOrder, {U("B1"), U("a1"), U("😀1"), U("a2"), U("b2"), U("c2"), U("Ａ2")}},
+                {0, Qt::DescendingOrder, {U("Ａ2"), U("😀1"), U("c2"), U("b2"), U("a1"), U("a2"), U("B1")}},
+            };
+            for (const auto& [column, direction, expected] : steps) {
+                model.sortRows(column, direction);
+                QCOMPARE(order(), expected);
+            }
+            QCOMPARE(model.row(4).slot, 1);  // "a1", the second row added
+        }
     }
 
     void pressesSelectRowsAndEmptySpaceKeepsTheSelection()
