@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "ui/QtText.h"
+
 namespace quenlix {
 
 namespace {
@@ -14,7 +16,7 @@ namespace {
 QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow, const char* name)
 {
     auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
+    button->setObjectName(Q(name));
     button->setArrowType(arrow);
     button->setAutoRepeat(true);
     button->setFocusPolicy(Qt::NoFocus);  // the spinner never takes the focus from the page box
@@ -35,8 +37,8 @@ PageSpinner::PageSpinner(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(down_);
     layout->addWidget(up_);
-    down_->setAccessibleName(QString::fromUtf8("上一页"));
-    up_->setAccessibleName(QString::fromUtf8("下一页"));
+    down_->setAccessibleName(Q("上一页"));
+    up_->setAccessibleName(Q("下一页"));
     connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
     connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
 }

@@ -225,7 +225,7 @@ void TForm1::Edit2Change()
     }
     startupNotice_.clear();
     askedSearch_.clear();
-    listSelectedCategory(Edit2->text().toStdString());
+    listSelectedCategory(Utf8(Edit2->text()));
 }
 
 void TForm1::btnSerachClick()
@@ -235,8 +235,8 @@ void TForm1::btnSerachClick()
         return;
     }
     Data record;
-    record.Url = SearchUrl(edtSerach->text().toStdString(), settings_.siteRoot);
-    record.Page = Edit2->text().toStdString();
+    record.Url = SearchUrl(Utf8(edtSerach->text()), settings_.siteRoot);
+    record.Page = Utf8(Edit2->text());
     askedSearch_ = record.Url;
     host_.startSearch(std::move(record));
 }
@@ -251,7 +251,7 @@ void TForm1::N2Click()
     Data record;
     // The slot the selected film was added under: after a sort it is still that film's links.
     record.Num = NextGrid1->selectedSlot();
-    record.Url = NextGrid1->selectedLink().toStdString();  // for a row past the link table's end
+    record.Url = Utf8(NextGrid1->selectedLink());  // for a row past the link table's end
     host_.startCopyLinks(std::move(record));
 }
 
@@ -259,7 +259,7 @@ std::vector<std::string> TForm1::detailPagesOf(const QList<int>& rows) const
 {
     std::vector<std::string> detailPages;
     for (const int row : rows) {
-        detailPages.push_back(RowLinks.linkFor(NextGrid1->slotOfRow(row), NextGrid1->linkOfRow(row).toStdString()));
+        detailPages.push_back(RowLinks.linkFor(NextGrid1->slotOfRow(row), Utf8(NextGrid1->linkOfRow(row))));
     }
     return detailPages;
 }
@@ -335,7 +335,7 @@ void TForm1::reloadShownListing()
     if (!shown_.searchUrl.empty()) {
         Data record;
         record.Url = shown_.searchUrl;
-        record.Page = Edit2->text().toStdString();
+        record.Page = Utf8(Edit2->text());
         askedSearch_ = record.Url;
         host_.startSearch(std::move(record));
         return;
@@ -354,7 +354,7 @@ void TForm1::reloadShownListing()
         showShownPage();
     }
     askedSearch_.clear();
-    listSelectedCategory(Edit2->text().toStdString());
+    listSelectedCategory(Utf8(Edit2->text()));
 }
 
 void TForm1::listSelectedCategory(std::string page)

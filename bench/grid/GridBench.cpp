@@ -111,12 +111,14 @@ public:
     }
     int rowsAtLastPaint() const { return rowsAtLastPaint_; }
     int paints() const { return paints_; }
+    Clock::time_point lastPaint() const { return lastPaint_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
             rowsAtLastPaint_ = grid_->model()->rowCount();
+            lastPaint_ = Clock::now();
             ++paints_;
         }
         return QObject::eventFilter(watched, event);
@@ -126,6 +128,7 @@ private:
     QAbstractItemView* grid_;
     int rowsAtLastPaint_ = -1;
     int paints_ = 0;
+    Clock::time_point lastPaint_;
 };
 
 void Settle()
@@ -147,19 +150,25 @@ struct GridUnderTest {
 };
 
 // The window as it is: its bridge, its grid (a model and a view).
+// Both windows, made on first use and closed before the application goes.
+std::unique_ptr<TForm1> modelWindow;
+std::unique_ptr<QWidget> baselineWindow;
+
 GridUnderTest ModelGrid()
 {
-    static std::unique_ptr<TForm1> window = [] {
-        JobSettings settings = JobSettings::AtRoot("http://127.0.0.1:1");  // no site: the probe fails at once
-        auto form = std::make_unique<TForm1>(settings);
-        form->setBrowserOpener([](const QString&) {});
-        form->setQuitAction([] {});
-        form->show();
-        form->surface().setOfflinePanel(false);
-        Settle();
-        return form;
-    }();
-    TForm1* form = window.get();
+    if (!modelWindow) {
+        modelWindow = [] {
+            JobSettings settings = JobSettings::AtRoot("http://127.0.0.1:1");  // no site: the probe fails at once
+            auto form = std::make_unique<TForm1>(settings);
+            form->setBrowserOpener([](const QString&) {});
+            form->setQuitAction([] {});
+            form->show();
+            form->surface().setOfflinePanel(false);
+            Settle();
+            return form;
+        }();
+    }
+    TForm1* form = modelWindow.get();
     return {form->NextGrid1, [form] { form->surface().clearRows(); },
             [form](std::vector<ListingRow> rows) { form->surface().addRows(std::move(rows)); },
             [form](int column) { form->NextGrid1->sortByHeader(column); },
@@ -169,17 +178,19 @@ GridUnderTest ModelGrid()
 // The baseline: a QTableWidget in a window of the same size, each row in a queued call of its own.
 GridUnderTest TableWidgetBaseline()
 {
-    static std::unique_ptr<QWidget> window = [] {
-        auto frame = std::make_unique<QWidget>();
-        frame->setFixedSize(658, 300);
-        auto* grid = new TableWidgetGrid(frame.get());
-        grid->setObjectName(QStringLiteral("grid"));
-        grid->setGeometry(8, 8, 641, 257);
-        frame->show();
-        Settle();
-        return frame;
-    }();
-    auto* grid = window->findChild<TableWidgetGrid*>(QStringLiteral("grid"));
+    if (!baselineWindow) {
+        baselineWindow = [] {
+            auto frame = std::make_unique<QWidget>();
+            frame->setFixedSize(658, 300);
+            auto* grid = new TableWidgetGrid(frame.get());
+            grid->setObjectName(QStringLiteral("grid"));
+            grid->setGeometry(8, 8, 641, 257);
+            frame->show();
+            Settle();
+            return frame;
+        }();
+    }
+    auto* grid = baselineWindow->findChild<TableWidgetGrid*>(QStringLiteral("grid"));
     return {
         grid, [grid] { grid->clearRows(); },
         [grid](std::vector<ListingRow> rows) {
@@ -194,15 +205,16 @@ GridUnderTest TableWidgetBaseline()
         [grid](int column) { grid->sortByHeader(column); }, [] { return true; }};
 }
 
-// Loads the films into the grid from a job's thread; returns when they are all in and painted.
-void Load(const GridUnderTest& grid, PaintNotes& notes, StallWatch& watch, const std::vector<ListingRow>& films)
+// Loads the listing into the grid from a job's thread; returns when its rows are all in and painted, and when
+// they were painted.
+Clock::time_point Load(const GridUnderTest& grid, PaintNotes& notes, StallWatch& watch, std::vector<ListingRow> listing)
 {
-    std::vector<ListingRow> listing = films;  // what the job holds once the page is read
-    const int count = static_cast<int>(films.size());
+    const int count = static_cast<int>(listing.size());
     notes.reset();
     std::thread job([&grid, listing = std::move(listing)]() mutable { grid.deliver(std::move(listing)); });
     watch.passUntil([&] { return notes.rowsAtLastPaint() == count; });
     job.join();
+    return notes.lastPaint();
 }
 
 void RunLoad(benchmark::State& state, const GridUnderTest& grid)
@@ -213,9 +225,10 @@ void RunLoad(benchmark::State& state, const GridUnderTest& grid)
     for (auto _ : state) {
         grid.clear();
         Settle();
+        std::vector<ListingRow> listing = films;  // what the job holds once the page is read
         const Clock::time_point arrival = Clock::now();
-        Load(grid, notes, watch, films);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - arrival).count());
+        const Clock::time_point painted = Load(grid, notes, watch, std::move(listing));
+        state.SetIterationTime(std::chrono::duration<double>(painted - arrival).count());
     }
     state.counters["stall_ms"] = watch.longestMs();
 }
@@ -226,7 +239,7 @@ void RunSort(benchmark::State& state, const GridUnderTest& grid)
     PaintNotes notes(grid.view);
     StallWatch loading;
     grid.clear();
-    Load(grid, notes, loading, films);
+    Load(grid, notes, loading, films);                         // a copy
     grid.view->selectRow(static_cast<int>(films.size()) / 2);  // the selected film follows each sort
     loading.passUntil(grid.readyToSort);  // no user clicks a header within a frame or two of the rows showing
     Settle();
@@ -249,7 +262,7 @@ void RunScroll(benchmark::State& state, const GridUnderTest& grid)
     PaintNotes notes(grid.view);
     StallWatch loading;
     grid.clear();
-    Load(grid, notes, loading, films);
+    Load(grid, notes, loading, films);  // a copy
     Settle();
     QScrollBar* bar = grid.view->verticalScrollBar();
     StallWatch watch;
@@ -317,5 +330,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    quenlix::bench::modelWindow.reset();
+    quenlix::bench::baselineWindow.reset();
     return 0;
 }
