@@ -4,6 +4,7 @@
 #include <array>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/BackgroundWork.h"
 #include "ui/QtText.h"
@@ -23,31 +24,41 @@ const std::array<Column, FilmListModel::kColumns> kColumnLook{{
     {"简介", Qt::AlignLeft | Qt::AlignVCenter},
 }};
 
-// Each column's texts ranked, by slot.
-FilmListModel::Ranks Rank(const std::array<std::vector<QString>, FilmListModel::kColumns>& texts,
-                          const std::stop_token& stop)
+const QString& TextOf(const FilmRow& film, int column)
 {
+    return column == 0 ? film.title : column == 1 ? film.date : film.intro;
+}
+
+// Each column's texts ranked, by slot. Runs on a thread of its own: the rows are only read.
+FilmListModel::Ranks Rank(const FilmListModel::Batches& batches, const std::stop_token& stop)
+{
+    std::vector<const FilmRow*> bySlot;
+    for (const auto& batch : batches) {
+        for (const FilmRow& film : *batch) {
+            bySlot.push_back(&film);
+        }
+    }
     FilmListModel::Ranks ranks;
-    for (std::size_t c = 0; c < texts.size() && !stop.stop_requested(); ++c) {
-        const std::vector<QString>& column = texts.at(c);
-        std::vector<std::uint32_t> bySlot(column.size());
-        std::vector<std::uint32_t> inTextOrder(column.size());
+    for (int c = 0; c < FilmListModel::kColumns; ++c) {
+        const auto textOf = [&bySlot, c](std::uint32_t slot) -> const QString& { return TextOf(*bySlot[slot], c); };
+        std::vector<std::uint32_t> inTextOrder(bySlot.size());
         std::iota(inTextOrder.begin(), inTextOrder.end(), 0U);
         std::uint32_t compared = 0;
         std::sort(inTextOrder.begin(), inTextOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
             if ((++compared & 0xFFFU) == 0 && stop.stop_requested()) {
                 throw std::runtime_error("ranking stopped");  // its rows are gone: nobody hears of it
             }
-            return QString::compare(column[a], column[b], Qt::CaseSensitive) < 0;
+            return QString::compare(textOf(a), textOf(b), Qt::CaseSensitive) < 0;
         });
+        std::vector<std::uint32_t> rankBySlot(bySlot.size());
         std::uint32_t rank = 0;
         for (std::size_t i = 0; i < inTextOrder.size(); ++i) {
-            if (i > 0 && column[inTextOrder[i - 1]] != column[inTextOrder[i]]) {
+            if (i > 0 && textOf(inTextOrder[i - 1]) != textOf(inTextOrder[i])) {
                 ++rank;
             }
-            bySlot[inTextOrder[i]] = rank;
+            rankBySlot[inTextOrder[i]] = rank;
         }
-        ranks.bySlot.at(c) = std::move(bySlot);
+        ranks.at(static_cast<std::size_t>(c)) = std::move(rankBySlot);
     }
     return ranks;
 }
@@ -68,7 +79,7 @@ FilmListModel::~FilmListModel()
 
 int FilmListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 int FilmListModel::columnCount(const QModelIndex& parent) const
@@ -78,8 +89,7 @@ int FilmListModel::columnCount(const QModelIndex& parent) const
 
 const QString& FilmListModel::text(int row, int column) const
 {
-    const FilmRow& film = rows_.at(static_cast<std::size_t>(row));
-    return column == 0 ? film.title : column == 1 ? film.date : film.intro;
+    return TextOf(this->row(row), column);
 }
 
 QVariant FilmListModel::data(const QModelIndex& index, int role) const
@@ -114,9 +124,9 @@ void FilmListModel::clear()
     ranking_.request_stop();
     rankSoon_.stop();
     beginResetModel();
-    rows_.clear();
-    rows_.shrink_to_fit();
-    added_ = 0;
+    batches_.clear();
+    bySlot_ = {};
+    order_ = {};
     ranks_ = {};
     endResetModel();
 }
@@ -128,35 +138,31 @@ void FilmListModel::append(std::vector<FilmRow> rows)
     }
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.reserve(rows_.size() + rows.size());
     for (FilmRow& film : rows) {
-        film.slot = added_++;
-        rows_.push_back(std::move(film));
+        film.slot = static_cast<int>(bySlot_.size() + static_cast<std::size_t>(&film - rows.data()));
     }
+    auto batch = std::make_shared<const std::vector<FilmRow>>(std::move(rows));
+    bySlot_.reserve(bySlot_.size() + batch->size());
+    order_.reserve(order_.size() + batch->size());
+    for (const FilmRow& film : *batch) {
+        order_.push_back(film.slot);
+        bySlot_.push_back(&film);
+    }
+    batches_.push_back(std::move(batch));
     endInsertRows();
     // Once the rows are shown: the timer fires after the events already queued, the grid's repaint among them.
     ranking_.request_stop();  // its ranks would miss the new rows
+    ranks_ = {};
     rankSoon_.start();
 }
 
 void FilmListModel::rankInBackground()
 {
-    // The texts are shared, not copied: the rows' own texts never change.
-    std::array<std::vector<QString>, kColumns> texts;
-    for (int c = 0; c < kColumns; ++c) {
-        texts.at(static_cast<std::size_t>(c)).resize(rows_.size());
-    }
-    for (const FilmRow& film : rows_) {
-        const auto slot = static_cast<std::size_t>(film.slot);
-        texts[0][slot] = film.title;
-        texts[1][slot] = film.date;
-        texts[2][slot] = film.intro;
-    }
-    const std::size_t count = rows_.size();
+    const std::size_t count = bySlot_.size();
     ranking_ = RunInBackground(
-        this, [texts = std::move(texts)](std::stop_token stop) { return Rank(texts, stop); },
+        this, [batches = batches_](std::stop_token stop) { return Rank(batches, stop); },
         [this, count](Ranks ranks) {
-            if (ranks.size() == count && count == rows_.size()) {
+            if (ranks[0].size() == count && count == bySlot_.size()) {
                 ranks_ = std::move(ranks);
             }
         },
@@ -165,14 +171,14 @@ void FilmListModel::rankInBackground()
 
 std::vector<int> FilmListModel::sortedOrder(int column, Qt::SortOrder order) const
 {
-    std::vector<int> permutation(rows_.size());
+    std::vector<int> permutation(order_.size());
     std::iota(permutation.begin(), permutation.end(), 0);
     const bool ascending = order == Qt::AscendingOrder;
     if (ranked()) {
-        const std::vector<std::uint32_t>& rankBySlot = ranks_.bySlot.at(static_cast<std::size_t>(column));
-        std::vector<std::uint32_t> key(rows_.size());
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            key[row] = rankBySlot[static_cast<std::size_t>(rows_[row].slot)];
+        const std::vector<std::uint32_t>& rankBySlot = ranks_.at(static_cast<std::size_t>(column));
+        std::vector<std::uint32_t> key(order_.size());
+        for (std::size_t row = 0; row < order_.size(); ++row) {
+            key[row] = rankBySlot[static_cast<std::size_t>(order_[row])];
         }
         std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
             const std::uint32_t left = key[static_cast<std::size_t>(a)];
@@ -197,14 +203,14 @@ void FilmListModel::sortRows(int column, Qt::SortOrder order)
     const std::vector<int> permutation = sortedOrder(column, order);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRowOf(rows_.size());
-    std::vector<FilmRow> sorted;
-    sorted.reserve(rows_.size());
+    std::vector<int> newRowOf(order_.size());
+    std::vector<int> sorted(order_.size());
     for (std::size_t to = 0; to < permutation.size(); ++to) {
-        newRowOf[static_cast<std::size_t>(permutation[to])] = static_cast<int>(to);
-        sorted.push_back(std::move(rows_[static_cast<std::size_t>(permutation[to])]));
+        const auto from = static_cast<std::size_t>(permutation[to]);
+        newRowOf[from] = static_cast<int>(to);
+        sorted[to] = order_[from];
     }
-    rows_ = std::move(sorted);
+    order_ = std::move(sorted);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

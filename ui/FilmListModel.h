@@ -1,8 +1,9 @@
 // The films of the listing on screen, as the grid shows them: title, date and intro, each row with the link slot
-// it was added under and its own detail page address. Sorting reorders the rows in place by UTF-16 code units.
-// Comparing texts is what sorting costs, so each time rows come in, every column's texts are ranked once on a
-// thread of their own; a sort then orders the rows by those ranks, which keeps it well under a frame. A sort
-// asked for before the ranks are in compares the texts themselves: the order is the same either way.
+// it was added under and its own detail page address. Sorting reorders the rows by UTF-16 code units.
+// The rows never change once added: they are kept in the order they came (by slot), and the grid's order is a
+// list of slots. Comparing texts is what sorting costs, so once rows come in and are shown, every column's texts
+// are ranked on a thread of their own, reading the same rows; a sort then orders the slots by rank, well under a
+// frame. A sort asked for before the ranks are in compares the texts themselves: the order is the same either way.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <vector>
 
@@ -44,27 +46,29 @@ public:
     // Appended at the end, unsorted, in one step; each row's slot is its place among the rows added since the
     // last clearing.
     void append(std::vector<FilmRow> rows);
-    const FilmRow& row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    const FilmRow& row(int row) const
+    {
+        return *bySlot_.at(static_cast<std::size_t>(order_.at(static_cast<std::size_t>(row))));
+    }
     const QString& text(int row, int column) const;
 
     // Equal texts keep their order. Selections and the current row follow their films.
     void sortRows(int column, Qt::SortOrder order);
     // The ranks of every row's texts are in: sorting compares no text.
-    bool ranked() const { return ranks_.size() == rows_.size(); }
+    bool ranked() const { return ranks_[0].size() == bySlot_.size(); }
 
+    using Batches = std::vector<std::shared_ptr<const std::vector<FilmRow>>>;
     // Each column's rank of every text, by slot: equal texts rank equal, and rank order is text order.
-    struct Ranks {
-        std::array<std::vector<std::uint32_t>, kColumns> bySlot;
-        std::size_t size() const { return bySlot[0].size(); }
-    };
+    using Ranks = std::array<std::vector<std::uint32_t>, kColumns>;
 
 private:
     void rankInBackground();
     // The rows' new order, stable: by rank when ranked, else by comparing texts.
     std::vector<int> sortedOrder(int column, Qt::SortOrder order) const;
 
-    std::vector<FilmRow> rows_;
-    int added_ = 0;  // rows added since the last clearing
+    Batches batches_;                     // the rows as they came, one batch an append; never changed
+    std::vector<const FilmRow*> bySlot_;  // every row, by slot
+    std::vector<int> order_;              // the grid's order: the slot of each row
     Ranks ranks_;
     std::stop_source ranking_;  // the ranking under way, if any
     QTimer rankSoon_;

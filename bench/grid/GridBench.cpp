@@ -1,8 +1,9 @@
 // The film grid with 25, 2,000 and 20,000 films against the QTableWidget it replaced, in the same run, on Qt's
 // offscreen platform: the time from a listing's arrival on a job's thread to all its rows in and painted, and
-// the window thread's longest stall (the most CPU time it spent in a single pass of its event loop, or a step it
-// was handed) while loading, sorting by a header and scrolling. Iteration times are wall-clock (manual time):
-// what the user waits.
+// the window thread's longest stall (its longest single pass of the event loop, or step it was handed) while
+// loading, sorting by a header and scrolling. All times are wall-clock (manual time): what the user waits. On a
+// busy machine a stall includes the time the window thread was not given a core, so the stall figure is the
+// median over the iterations of each one's longest stall, and the table takes the median of several runs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,8 +12,6 @@
 #include <QTableView>
 #include <QThread>
 #include <QWidget>
-
-#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -68,36 +67,49 @@ std::vector<ListingRow> Films(int count)
     return films;
 }
 
-// The window thread's CPU time in one go: the machine is shared, and a thread's own time is what other
-// programs disturb least.
-std::chrono::nanoseconds ThreadCpuTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// The window thread's work, timed: every pass of the event loop and every step handed to it.
+// The window thread's work, timed: every pass of its event loop and every step handed to it. A pass that found
+// nothing to do is followed by a short rest, so that waiting does not take a core from the job's thread.
 class StallWatch {
 public:
     template <class Step>
-    void step(Step&& work)
+    Clock::duration step(Step&& work)
     {
-        const std::chrono::nanoseconds start = ThreadCpuTime();
+        const Clock::time_point start = Clock::now();
         work();
-        longest_ = std::max(longest_, ThreadCpuTime() - start);
+        const Clock::duration took = Clock::now() - start;
+        longest_ = std::max(longest_, took);
+        return took;
+    }
+    // One load, sort or scroll is over: its longest stall is one sample.
+    void endIteration()
+    {
+        samples_.push_back(longest_);
+        longest_ = {};
     }
     template <class Done>
     void passUntil(Done&& done)
     {
         while (!done()) {
-            step([] { QCoreApplication::processEvents(); });
+            if (step([] { QCoreApplication::processEvents(); }) < std::chrono::microseconds(50)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
         }
     }
-    double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+    // The median of the iterations' longest stalls: the longest stall of a typical load, sort or scroll. Its
+    // median, not its maximum: on a shared machine a few iterations lose their core for a while.
+    double longestMs()
+    {
+        if (samples_.empty()) {
+            return 0;
+        }
+        const auto middle = samples_.begin() + static_cast<std::ptrdiff_t>(samples_.size() / 2);
+        std::nth_element(samples_.begin(), middle, samples_.end());
+        return std::chrono::duration<double, std::milli>(*middle).count();
+    }
 
 private:
-    std::chrono::nanoseconds longest_{};
+    Clock::duration longest_{};
+    std::vector<Clock::duration> samples_;
 };
 
 // Notes how many rows the grid had when its rows were last painted.
@@ -229,6 +241,7 @@ void RunLoad(benchmark::State& state, const GridUnderTest& grid)
         const Clock::time_point arrival = Clock::now();
         const Clock::time_point painted = Load(grid, notes, watch, std::move(listing));
         state.SetIterationTime(std::chrono::duration<double>(painted - arrival).count());
+        watch.endIteration();
     }
     state.counters["stall_ms"] = watch.longestMs();
 }
@@ -252,6 +265,7 @@ void RunSort(benchmark::State& state, const GridUnderTest& grid)
         watch.step([&] { grid.sortByHeader(column); });
         watch.passUntil([&] { return notes.paints() > paints; });
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        watch.endIteration();
     }
     state.counters["stall_ms"] = watch.longestMs();
 }
@@ -277,6 +291,7 @@ void RunScroll(benchmark::State& state, const GridUnderTest& grid)
         watch.step([&] { bar->setValue(target == bar->value() ? 0 : target); });
         watch.passUntil([&] { return notes.paints() > paints; });
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        watch.endIteration();
     }
     state.counters["stall_ms"] = watch.longestMs();
 }
