@@ -1,243 +1,241 @@
 #include "cli/CommandLine.h"
 
-#include <charconv>
-#include <string_view>
-#include <vector>
-
-#include "site/Addresses.h"
-#include "site/DetailLinksBatch.h"
-#include "startup/Settings.h"
+#include <algorithm>
+#include <map>
 
 namespace quenlix::cli {
 namespace {
 
-constexpr int kMaxJobs = static_cast<int>(kMaxDetailFetches);
-
-int ParseCategoryIndex(const std::string& text)
+const OptionRow* FindOption(std::string_view name)
 {
-    int index = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, index);
-    if (text.empty() || error != std::errc() || stop != end || !IsCategoryIndex(index)) {
-        throw UsageError("INDEX must be a number from -1 to " + std::to_string(CategoryBoxItems().size() - 1) +
-                         ", not \"" + text + "\"");
-    }
-    return index;
+    const auto options = Options();
+    const auto found =
+        std::find_if(options.begin(), options.end(), [&](const OptionRow& row) { return row.name == name; });
+    return found == options.end() ? nullptr : &*found;
 }
 
-std::string CheckPage(const std::string& text)
+// The words of a command's name ("library search" is two).
+std::vector<std::string_view> NameWords(std::string_view name)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        throw UsageError("PAGE must be a page number, not \"" + text + "\"");
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t space = std::min(name.find(' ', start), name.size());
+        words.push_back(name.substr(start, space - start));
+        start = space + 1;
+    }
+    return words;
+}
+
+// The row whose name the words start with, the longest when several do.
+const CommandRow* FindCommand(const std::vector<std::string>& words, std::size_t& nameLength)
+{
+    const CommandRow* best = nullptr;
+    for (const CommandRow& row : Commands()) {
+        const std::vector<std::string_view> name = NameWords(row.name);
+        if (name.size() <= words.size() && std::equal(name.begin(), name.end(), words.begin()) &&
+            (best == nullptr || name.size() > nameLength)) {
+            best = &row;
+            nameLength = name.size();
+        }
+    }
+    return best;
+}
+
+// "list and search", "list, search and links".
+std::string JoinedNames(const std::vector<std::string_view>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
     }
     return text;
 }
 
-std::string CheckSiteRoot(std::string root)
+const Applies* AppliesTo(const CommandRow& row, std::string_view option)
 {
-    // Addresses are built as root + "/path", so a trailing slash would double up.
-    while (!root.empty() && root.back() == '/') {
-        root.pop_back();
-    }
-    if (root.empty()) {
-        throw UsageError("--site needs a root address such as http://127.0.0.1:8936");
-    }
-    return root;
+    const auto found =
+        std::find_if(row.options.begin(), row.options.end(), [&](const Applies& a) { return a.option == option; });
+    return found == row.options.end() ? nullptr : &*found;
 }
 
-int ParseJobs(std::string_view text)
+// Each given option is one the command takes, with the option it needs there.
+void CheckOptionsApply(const CommandRow& row, const std::map<std::string_view, bool>& given)
 {
-    int jobs = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, jobs);
-    if (text.empty() || error != std::errc() || stop != end || jobs < 1 || jobs > kMaxJobs) {
-        throw UsageError("--jobs needs a number from 1 to " + std::to_string(kMaxJobs) + ", not \"" +
-                         std::string(text) + "\"");
-    }
-    return jobs;
-}
-
-// The value of "--name VALUE" or "--name=VALUE"; nothing when arg is another option.
-std::optional<std::string> OptionValue(std::string_view arg, std::string_view name, int argc, const char* const argv[],
-                                       int& i)
-{
-    if (arg == name) {
-        if (i + 1 >= argc) {
-            throw UsageError(std::string(name) + " needs a value");
+    for (const auto& [name, unused] : given) {
+        const OptionRow* option = FindOption(name);
+        const Applies* applies = AppliesTo(row, name);
+        if (applies == nullptr && !option->everywhere) {
+            std::vector<std::string_view> takers;
+            for (const CommandRow& other : Commands()) {
+                if (AppliesTo(other, name) != nullptr) {
+                    takers.push_back(other.name);
+                }
+            }
+            throw UsageError(std::string(name) + " applies to " + JoinedNames(takers) + " only");
         }
-        return std::string(argv[++i]);
+        if (applies != nullptr && !applies->needs.empty() && !given.contains(applies->needs)) {
+            throw UsageError(std::string(name) + " applies to " + std::string(row.name) + " only with " +
+                             std::string(applies->needs));
+        }
     }
-    if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
-        return std::string(arg.substr(name.size() + 1));
-    }
-    return std::nullopt;
 }
 
-void ExpectWords(const std::vector<std::string>& words, std::size_t least, std::size_t most, const char* form)
+std::string Bracketed(const CommandRow& row, const Applies& applies)
 {
-    const std::size_t given = words.size() - 1;
-    if (given < least || given > most) {
-        throw UsageError(std::string("usage: quenlix-cli ") + form);
+    const OptionRow* option = FindOption(applies.option);
+    std::string text = "[" + std::string(applies.option);
+    if (option != nullptr && !option->value.empty()) {
+        text += " " + std::string(option->value);
     }
+    for (const Applies& inner : row.options) {
+        if (inner.needs == applies.option && inner.inSynopsis) {
+            text += " " + Bracketed(row, inner);
+        }
+    }
+    return text + "]";
+}
+
+// Each line of text indented by indent.
+std::string Indented(std::string_view text, std::string_view indent)
+{
+    std::string out;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        out.append(indent).append(text.substr(start, end - start)).append("\n");
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string OptionsHelp()
+{
+    constexpr std::size_t kColumn = 16;
+    std::string text;
+    for (const OptionRow& option : Options()) {
+        std::string head = "  " + std::string(option.name == "--help" ? "-h, --help" : option.name);
+        if (!option.value.empty()) {
+            head += " " + std::string(option.value);
+        }
+        const std::string rest = Indented(option.help, std::string(kColumn, ' '));
+        if (head.size() + 1 < kColumn) {
+            text += head + std::string(kColumn - head.size(), ' ') + rest.substr(kColumn);
+        } else {
+            text += head + "\n" + rest;
+        }
+    }
+    return text;
 }
 
 }  // namespace
+
+std::string Synopsis(const CommandRow& row)
+{
+    std::string text;
+    for (const Applies& applies : row.options) {
+        if (applies.needs.empty() && applies.inSynopsis) {
+            text += Bracketed(row, applies) + " ";
+        }
+    }
+    text += row.name;
+    if (!row.arguments.empty()) {
+        text += " " + std::string(row.arguments);
+    }
+    return text;
+}
 
 CommandLine ParseCommandLine(int argc, const char* const argv[])
 {
     CommandLine line;
     bool help = false;
     bool version = false;
-    bool jobsGiven = false;
     bool optionsEnded = false;
+    std::map<std::string_view, bool> given;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         // "-1" is a category index, so only "--name" and "-h" are options.
         if (optionsEnded || !(arg.starts_with("--") || arg == "-h")) {
             words.emplace_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else if (arg == "--json") {
-            line.json = true;
-        } else if (arg == "--links") {
-            line.withLinks = true;
-        } else if (arg == "--jobs") {
-            if (i + 1 >= argc) {
-                throw UsageError("--jobs needs a number from 1 to " + std::to_string(kMaxJobs));
-            }
-            line.jobs = ParseJobs(argv[++i]);
-            jobsGiven = true;
-        } else if (arg.starts_with("--jobs=")) {
-            line.jobs = ParseJobs(arg.substr(7));
-            jobsGiven = true;
-        } else if (arg == "--site") {
-            if (i + 1 >= argc) {
-                throw UsageError("--site needs a root address such as http://127.0.0.1:8936");
-            }
-            line.siteRoot = CheckSiteRoot(argv[++i]);
-        } else if (arg.starts_with("--site=")) {
-            line.siteRoot = CheckSiteRoot(std::string(arg.substr(7)));
-        } else if (arg == "--send") {
-            line.send = true;
-        } else if (const auto value = OptionValue(arg, "--config", argc, argv, i)) {
-            if (value->empty()) {
-                throw UsageError("--config needs a file");
-            }
-            line.configFile = *value;
-        } else if (const auto rpc = OptionValue(arg, "--aria2-rpc", argc, argv, i)) {
-            if (!IsHttpAddress(*rpc)) {
-                throw UsageError("--aria2-rpc needs an address such as http://127.0.0.1:6800/jsonrpc");
-            }
-            line.aria2Rpc = *rpc;
-        } else if (const auto secret = OptionValue(arg, "--aria2-secret", argc, argv, i)) {
-            line.aria2Secret = *secret;
-        } else {
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg == "-h" ? "--help" : arg.substr(0, equals);
+        const OptionRow* option = FindOption(name);
+        if (option == nullptr) {
             throw UsageError("unknown option " + std::string(arg));
         }
+        std::string value;
+        if (option->value.empty()) {
+            if (equals != std::string_view::npos) {
+                throw UsageError(std::string(name) + " takes no value");
+            }
+        } else if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            throw UsageError(std::string(name) + " needs " + std::string(option->value));
+        }
+        help = help || name == "--help";
+        version = version || name == "--version";
+        if (option->take != nullptr) {
+            option->take(line, value);
+        }
+        given[option->name] = true;
     }
-    if (help) {
-        line.command = Command::Help;
-        return line;
-    }
-    if (version) {
-        line.command = Command::Version;
+    if (help || version) {
+        line.command = help ? Command::Help : Command::Version;
         return line;
     }
     if (words.empty()) {
         throw UsageError("no command given");
     }
 
-    const std::string& name = words[0];
-    if (name == "page") {
-        ExpectWords(words, 1, 1, "page URL");
-        line.command = Command::Page;
-        line.url = words[1];
-    } else if (name == "links") {
-        ExpectWords(words, 1, 1, "[--send] links URL");
-        line.command = Command::Links;
-        line.url = words[1];
-    } else if (name == "list") {
-        ExpectWords(words, 1, 2, "[--site ROOT] [--json] [--links [--jobs N] [--send]] list INDEX [PAGE]");
-        line.command = Command::List;
-        line.categoryIndex = ParseCategoryIndex(words[1]);
-        if (words.size() > 2) {
-            line.page = CheckPage(words[2]);
+    std::size_t nameLength = 0;
+    const CommandRow* row = FindCommand(words, nameLength);
+    if (row == nullptr) {
+        // The first word of commands such as "library search": say which words may follow it.
+        std::vector<std::string_view> next;
+        for (const CommandRow& candidate : Commands()) {
+            const std::vector<std::string_view> name = NameWords(candidate.name);
+            if (name.size() > 1 && name[0] == words[0]) {
+                next.push_back(name[1]);
+            }
         }
-    } else if (name == "search") {
-        ExpectWords(words, 1, 1, "[--site ROOT] [--json] [--links [--jobs N] [--send]] search KEYWORD");
-        line.command = Command::Search;
-        line.keyword = words[1];
-        if (line.keyword.empty()) {
-            throw UsageError("KEYWORD must not be empty");
+        if (!next.empty()) {
+            throw UsageError("\"" + words[0] + "\" needs one of " + JoinedNames(next) + " after it");
         }
-    } else {
-        throw UsageError("unknown command \"" + name + "\"");
+        throw UsageError("unknown command \"" + words[0] + "\"");
     }
-    if (line.json && line.command != Command::List && line.command != Command::Search) {
-        throw UsageError("--json applies to list and search only");
+    const std::span<const std::string> arguments = std::span<const std::string>(words).subspan(nameLength);
+    if (arguments.size() < row->least || arguments.size() > row->most) {
+        throw UsageError("usage: quenlix-cli " + Synopsis(*row));
     }
-    if (line.withLinks && line.command != Command::List && line.command != Command::Search) {
-        throw UsageError("--links applies to list and search only");
+    line.command = row->command;
+    line.arguments.assign(arguments.begin(), arguments.end());
+    if (row->read != nullptr) {
+        row->read(line, arguments);
     }
-    if (line.send && line.command != Command::Links && !line.withLinks) {
-        throw UsageError("--send applies to links, and to list and search with --links");
-    }
-    if ((line.aria2Rpc || line.aria2Secret) && !line.send) {
-        throw UsageError("--aria2-rpc and --aria2-secret apply with --send only");
-    }
-    if (jobsGiven && !line.withLinks) {
-        throw UsageError("--jobs applies with --links only");
-    }
+    CheckOptionsApply(*row, given);
     return line;
 }
 
-namespace {
-
-// The categories as the help lists them, six a line: "0 最新电影  1 国内电影 ...  -1 the same list as 0".
-std::string CategoryList()
-{
-    constexpr std::size_t kPerLine = 6;
-    std::string list;
-    std::size_t onLine = 0;
-    const auto add = [&](const std::string& entry) {
-        list += onLine == 0 ? "        " : "  ";
-        list += entry;
-        if (++onLine == kPerLine) {
-            list += "\n";
-            onLine = 0;
-        }
-    };
-    for (const CategoryPath& category : CategoryBoxItems()) {
-        add(std::to_string(category.index) + " " + std::string(category.item));
-    }
-    add("-1 the same list as 0");
-    if (onLine != 0) {
-        list += "\n";
-    }
-    return list;
-}
-
-}  // namespace
-
 const std::string& UsageText()
 {
-    static const std::string text = R"(quenlix-cli: the film site client on the command line. Output is UTF-8.
-
-Usage:
-  quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] list INDEX [PAGE]
-      The films on page PAGE (default 1) of category INDEX:
-)" + CategoryList() + R"(  quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] search KEYWORD
-      The films the site's search finds for KEYWORD.
-  quenlix-cli [--send] links URL
-      The ftp download addresses on the detail page at URL, one a line.
-  quenlix-cli page URL
-      The page at URL, decoded from code page 936.
-  quenlix-cli --help
+    static const std::string text = [] {
+        std::string usage = "quenlix-cli: the film site client on the command line. Output is UTF-8.\n\nUsage:\n";
+        for (const CommandRow& row : Commands()) {
+            usage += "  quenlix-cli " + Synopsis(row) + "\n" + Indented(row.help, "      ");
+            if (row.moreHelp != nullptr) {
+                usage += Indented(row.moreHelp(), "        ");
+            }
+        }
+        usage += R"(  quenlix-cli --help
       This text.
   quenlix-cli --version
       The program's name and version, such as "quenlix-cli 1.1.0.0".
@@ -256,28 +254,15 @@ With --send, every address is also handed to aria2 (JSON-RPC aria2.addUri) and i
 "gids": ["GID" or null, ...] beside "addresses". Sending stops at the first address aria2 does not take.
 
 Options (before or after the command and its arguments; "--" ends them):
-  --site ROOT   use ROOT (such as http://127.0.0.1:8936) instead of the settings file's site root
-  --config FILE read the settings from FILE instead of $XDG_CONFIG_HOME/quenlix/quenlix.conf
-                (~/.config/quenlix/quenlix.conf)
-  --json        print list and search results as one JSON object:
-                {"pageCount": N or null, "rows": [{"title", "date", "intro", "link" (or null)}]}
-                with --links each row also has "addresses": ["ftp://...", ...] or "error": "WHY"
-  --links       list and search: also fetch every film's detail page and give its ftp addresses; a
-                counter on standard error shows the progress when that is a terminal
-  --jobs N      with --links: fetch at most N detail pages at once, 1 to 8 (default 4)
-  --send        links, and list and search with --links: hand every address to aria2
-  --aria2-rpc URL     with --send: aria2's JSON-RPC address instead of the settings file's
-                      (default http://127.0.0.1:6800/jsonrpc)
-  --aria2-secret TOKEN
-                with --send: aria2's --rpc-secret instead of the settings file's; the environment
-                variable QUENLIX_ARIA2_SECRET sets it too and keeps it out of the process list
-  -h, --help    print this text
-  --version     print the version
-
+)";
+        usage += OptionsHelp();
+        usage += R"(
 Exit status: 0 done, 1 the fetch or the page failed or aria2 did not take every address (one line on
 standard error; with --links, every row is still printed when some detail pages failed), 2 bad usage or a
 bad settings file value the command needs.
 )";
+        return usage;
+    }();
     return text;
 }
 

@@ -55,6 +55,7 @@ std::string FailureText(const std::exception& error)
     case FailureKind::Aria2BadAddress:
     case FailureKind::Aria2Connect:
     case FailureKind::Aria2Timeout:
+    case FailureKind::Aria2NoAnswer:
     case FailureKind::Aria2HttpStatus:
     case FailureKind::Aria2TooLarge:
     case FailureKind::Aria2NotJsonRpc:

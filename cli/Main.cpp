@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "cli/CommandLine.h"
+#include "cli/DetailsCommand.h"
 #include "cli/FailureText.h"
+#include "cli/LibraryCommands.h"
 #include "cli/ListingOutput.h"
 #include "cli/PlainField.h"
 #include "cli/RowAddresses.h"
@@ -19,6 +21,7 @@
 #include "site/Listing.h"
 #include "site/OneUri.h"
 #include "site/Patterns.h"
+#include "site/SearchPages.h"
 #include "startup/OwnVersion.h"
 #include "startup/Settings.h"
 
@@ -44,6 +47,8 @@ struct Output {
     std::string text;
     std::size_t failedFilms = 0;               // --links: films whose addresses could not be had
     std::optional<std::string> sendFailure{};  // --send: why aria2 did not take every address
+    std::optional<PrintedListing> printed{};   // list, search: for the film library
+    std::optional<std::pair<std::string, RowAddresses>> printedLinks{};  // links: the page and its addresses
 };
 
 // The values the command works with: the settings file's, then the environment's, then the command line's.
@@ -55,7 +60,8 @@ struct Resolved {
 Output FormatListing(const ListingResult& listing, const CommandLine& line, const Resolved& resolved)
 {
     if (!line.withLinks) {
-        return {line.json ? FormatListingJson(listing) : FormatListingPlain(listing)};
+        return {
+            line.json ? FormatListingJson(listing) : FormatListingPlain(listing), 0, {}, Printed(listing, line, {})};
     }
     std::vector<RowAddresses> addresses = FetchRowAddresses(listing, static_cast<std::size_t>(line.jobs));
     std::optional<std::string> sendFailure;
@@ -67,6 +73,7 @@ Output FormatListing(const ListingResult& listing, const CommandLine& line, cons
     for (const RowAddresses& row : addresses) {
         output.failedFilms += row.error ? 1 : 0;
     }
+    output.printed = Printed(listing, line, std::move(addresses));
     return output;
 }
 
@@ -75,20 +82,44 @@ Output Links(const CommandLine& line, const Resolved& resolved)
     const std::string links = ExtractFtpLinks(Fetch(line.url));
     if (!line.send) {
         // The clipboard's CR LF line ends become plain LF on a terminal or in a pipe.
-        return {StripAll(LinksAsOneUri(links), "\r")};
+        Output output{StripAll(LinksAsOneUri(links), "\r")};
+        output.printedLinks = {line.url, RowAddresses{SplitFtpLinks(links), std::nullopt, {}}};
+        return output;
     }
     RowAddresses row{SplitFtpLinks(links), std::nullopt, {}};
     Output output;
     output.sendFailure = SendAddresses(resolved.aria2, std::span<RowAddresses>(&row, 1));
     output.text = FormatAddressLines(row, "");
+    output.printedLinks = {line.url, std::move(row)};
     return output;
+}
+
+// The result page of the search that the command asks for. Pages after the first are found through the first
+// page's pager, whose anchors give their addresses.
+std::string SearchResultPage(const CommandLine& line, const std::string& siteRoot)
+{
+    std::string first = Fetch(SearchUrl(line.keyword, siteRoot));
+    const std::int32_t wanted = std::stoi(line.page);
+    if (wanted == 1) {
+        return first;
+    }
+    const SearchPages pages = SearchPages::Read(first, 1, siteRoot);
+    if (wanted > pages.count()) {
+        throw std::runtime_error("the search found " + std::to_string(pages.count()) +
+                                 (pages.count() == 1 ? " page" : " pages") + " of films, no page " + line.page);
+    }
+    const std::optional<std::string> address = pages.address(wanted);
+    if (!address) {
+        throw std::runtime_error("the search's first page has no pager that leads to page " + line.page);
+    }
+    return Fetch(*address);
 }
 
 Output Run(const CommandLine& line, const Resolved& resolved)
 {
     switch (line.command) {
     case Command::Help:
-        return {UsageText()};
+        return {UsageText() + LibraryUsageText()};
     case Command::Version:
         return {"quenlix-cli " + GetOwnVersion() + "\n"};
     case Command::Page:
@@ -101,8 +132,8 @@ Output Run(const CommandLine& line, const Resolved& resolved)
                              resolved);
     }
     case Command::Search:
-        return FormatListing(ExtractSearchPage(Fetch(SearchUrl(line.keyword, resolved.siteRoot)), resolved.siteRoot),
-                             line, resolved);
+        return FormatListing(ExtractSearchPage(SearchResultPage(line, resolved.siteRoot), resolved.siteRoot), line,
+                             resolved);
     }
     return {};
 }
@@ -127,7 +158,19 @@ bool NeedsBadValue(const CommandLine& line, const SettingsProblem& problem)
 int Main(int argc, const char* const argv[])
 {
     try {
-        const CommandLine line = ParseCommandLine(argc, argv);
+        std::vector<std::string> args(argv, argv + argc);
+        const LibraryChoice library = TakeLibraryOptions(args);
+        if (const std::optional<int> status = RunLibraryCommand(args, library)) {
+            return *status;
+        }
+        std::vector<const char*> rest;
+        for (const std::string& arg : args) {
+            rest.push_back(arg.c_str());
+        }
+        if (IsDetailsCommand(static_cast<int>(rest.size()), rest.data())) {
+            return RunDetails(static_cast<int>(rest.size()), rest.data());
+        }
+        const CommandLine line = ParseCommandLine(static_cast<int>(rest.size()), rest.data());
         Resolved resolved;
         if (line.command != Command::Help && line.command != Command::Version) {
             const LoadedSettings loaded =
@@ -158,6 +201,7 @@ int Main(int argc, const char* const argv[])
             std::cerr << "quenlix-cli: could not write the output\n";
             return kFailed;
         }
+        RecordPrinted(library, output.printed, output.printedLinks);
         if (output.failedFilms > 0) {
             std::cerr << "quenlix-cli: the download addresses of " << output.failedFilms
                       << (output.failedFilms == 1 ? " film" : " films") << " could not be read\n";

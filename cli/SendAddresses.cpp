@@ -12,7 +12,7 @@ std::optional<std::string> SendAddresses(const Aria2Endpoint& endpoint, std::spa
     for (RowAddresses& row : rows) {
         for (std::size_t i = 0; i < row.addresses.size(); ++i) {
             try {
-                row.gids[i] = Aria2AddUri(endpoint, row.addresses[i]);
+                row.gids[i] = Aria2AddUri(endpoint, row.addresses[i]).english();
             } catch (const Aria2Error& error) {
                 return OneLine(error.what());
             }

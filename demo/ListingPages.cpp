@@ -4,23 +4,31 @@
 
 #include "demo/FindText.h"
 #include "demo/PageMarkup.h"
-#include "site/CodePage.h"
 
 namespace quenlix::demo {
 
 namespace {
 
-// The pager under a listing: its "共N页" is what the client reads as the page count.
-std::string Pager(int page, int pageCount, std::size_t total, const std::function<std::string(int)>& hrefOf)
+// The pager under a listing: its "共N页" is what the client reads as the page count. With ends, it also has
+// 首页 and 上一页 before the numbers and 下一页 and 末页 after them, each an anchor where it leads elsewhere.
+std::string Pager(int page, int pageCount, std::size_t total, const std::function<std::string(int)>& hrefOf,
+                  bool ends = false)
 {
     std::string pager =
         "<div class=\"pager\">共" + std::to_string(pageCount) + "页/" + std::to_string(total) + "条记录 ";
+    const auto item = [&](int n, const std::string& text) {
+        pager += n == page ? "<b>" + text + "</b> " : "<a href=\"" + hrefOf(n) + "\">" + text + "</a> ";
+    };
+    if (ends && page > 1) {
+        item(1, "首页");
+        item(page - 1, "上一页");
+    }
     for (int n = 1; n <= pageCount; ++n) {
-        if (n == page) {
-            pager += "<b>" + std::to_string(n) + "</b> ";
-        } else {
-            pager += "<a href=\"" + hrefOf(n) + "\">" + std::to_string(n) + "</a> ";
-        }
+        item(n, std::to_string(n));
+    }
+    if (ends && page < pageCount) {
+        item(page + 1, "下一页");
+        item(pageCount, "末页");
     }
     return pager + "</div>";
 }
@@ -39,16 +47,24 @@ std::string MarkKeyword(std::string_view title, std::string_view keyword)
     return marked + EscapeHtml(title.substr(done));
 }
 
-std::string PercentEncodeAll(std::string_view bytes)
+// The keyword as the pager's addresses carry it: Chinese written out (the page's code page makes it GBK on the
+// wire), ASCII other than letters and digits percent-encoded so that it stays inside its parameter.
+std::string PagerKeyword(std::string_view keyword)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char byte : bytes) {
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 0x0F];
+    std::string written;
+    for (const char c : keyword) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = byte >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (plain) {
+            written += c;
+        } else {
+            written += '%';
+            written += kHex[byte >> 4];
+            written += kHex[byte & 0x0F];
+        }
     }
-    return encoded;
+    return written;
 }
 
 }  // namespace
@@ -75,7 +91,7 @@ std::string RenderListPage(const FilmList& list, std::span<const Film* const> fi
             .line("<tr>")
             .line("<td width=\"4%\" align=\"center\"><img src=\"/img/dot.gif\" alt=\"\" /></td>");
         if (quirks && film->titleBreak) {
-            // The closing tag on its own line: the client's title pattern stops at line ends.
+            // The closing tag on a line of its own, as some of the real site's titles have it.
             html.line("<td>" + anchor).line("</a></td>");
         } else {
             html.line("<td>" + anchor + "</a></td>");
@@ -120,9 +136,13 @@ std::string RenderSearchPage(std::string_view keyword, std::span<const Film* con
     }
     html.line("</div>");
     if (pageCount > 0) {
-        const std::string base =
-            "/plus/search.php?kwtype=0&amp;keyword=" + PercentEncodeAll(Utf8ToCp936(keyword)) + "&amp;PageNo=";
-        html.line(Pager(page, pageCount, total, [&](int n) { return base + std::to_string(n); }));
+        // Parameters on both sides of the page number, as the site writes them; the client must not guess.
+        const std::string before =
+            "/plus/search.php?keyword=" + EscapeHtml(PagerKeyword(keyword)) +
+            "&amp;searchtype=titlekeyword&amp;kwtype=0&amp;pagesize=" + std::to_string(kFilmsPerPage) + "&amp;PageNo=";
+        const std::string after = "&amp;TotalResult=" + std::to_string(total);
+        html.line(Pager(
+            page, pageCount, total, [&](int n) { return before + std::to_string(n) + after; }, true));
     }
     html.line("</div>");
     return html.finish();

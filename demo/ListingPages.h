@@ -15,8 +15,8 @@ inline constexpr std::size_t kFilmsPerPage = 25;
 // Pages needed for a number of films (0 for none).
 int PageCountFor(std::size_t films);
 
-// One page of a category list (UTF-8 HTML). With quirks, the page has the real site's oddities: films flagged
-// titleBreak or noDate are written so that the client finds no title or no date for them, and every film's
+// One page of a category list (UTF-8 HTML). With quirks, the page has the real site's oddities: a film flagged
+// titleBreak has its title's "</a>" on the next line, one flagged noDate has no date line, and every film's
 // anchor follows an anchor to its category. Without, every row reads clean.
 std::string RenderListPage(const FilmList& list, std::span<const Film* const> films, int page, int pageCount,
                            std::size_t total, bool quirks);

@@ -51,6 +51,7 @@ std::string FailureReason(FailureKind kind, int statusCode, const std::string& s
     case FailureKind::Aria2BadAddress:
     case FailureKind::Aria2Connect:
     case FailureKind::Aria2Timeout:
+    case FailureKind::Aria2NoAnswer:
     case FailureKind::Aria2HttpStatus:
     case FailureKind::Aria2TooLarge:
     case FailureKind::Aria2NotJsonRpc:

@@ -11,20 +11,9 @@ if [[ ! -f "$database" ]]; then
   exit 1
 fi
 root=$(pwd)
-folders='app|bench|cli|demo|fuzz|jobs|site|startup|tests|tools|ui'
+folders='app|bench|cli|demo|fuzz|jobs|library|site|startup|tests|tools|ui'
 # Files of our folders only, each once; the Qt headers' own warnings are not ours.
-sources=$(python3 - "$database" "$root" "$folders" <<'PY'
-import json, os, re, sys
-database, root, folders = sys.argv[1:]
-ours = re.compile(r"^(%s)/" % folders)
-seen = set()
-for entry in json.load(open(database)):
-    path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
-    if ours.match(path) and not path.startswith("tests/fixtures/") and path not in seen:
-        seen.add(path)
-        print(path)
-PY
-)
+sources=$(python3 scripts/tidy_sources.py "$database" "$root" "$folders")
 header_filter="^$root/($folders)/"
 # As many clang-tidy runs at once as there are cores, two files each.
 echo "$sources" | xargs -P "$(nproc)" -n 2 clang-tidy-14 -p "$build_dir" --quiet --header-filter="$header_filter" \

@@ -3,11 +3,15 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string_view>
 #include <nlohmann/json.hpp>
 
+#include "site/BoundedJson.h"
 #include "site/OneUri.h"
 #include "site/OutsideText.h"
+#include "site/SecretMask.h"
 
 namespace quenlix {
 
@@ -24,6 +28,8 @@ std::string EnglishReason(FailureKind kind, const std::string& place, const std:
         return "cannot connect to aria2 at " + place;
     case FailureKind::Aria2Timeout:
         return "aria2 at " + place + " did not answer in time";
+    case FailureKind::Aria2NoAnswer:
+        return "aria2 at " + place + " closed the connection without an answer";
     case FailureKind::Aria2HttpStatus:
         return "aria2 at " + place + " answered HTTP " + detail + " without a JSON-RPC answer";
     case FailureKind::Aria2TooLarge:
@@ -89,26 +95,62 @@ std::string PlaceOf(const std::string& rpc)
     return CleanOutsideText(place.empty() ? "?" : place, 80);
 }
 
-// aria2's error messages are outside text; the token is cut out in case one ever repeats the request.
-std::string CleanDetail(std::string text, const std::string& secret)
+// A text aria2 sent back, ready to show: hidden as a whole when it holds the secret in any form, since a
+// server that quotes the request back may have escaped it on the way.
+Aria2Reply ShownReply(const std::string& text, const std::string& secret, std::size_t maxChars)
 {
-    if (!secret.empty()) {
-        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-            text.replace(at, secret.size(), "***");
-            at += 3;
-        }
+    // Cleaning replaces characters and may cut, so what it leaves is checked as well.
+    std::string cleaned = CleanOutsideText(text, maxChars);
+    if (HoldsSecret(text, secret) || HoldsSecret(cleaned, secret)) {
+        return {{}, true};
     }
-    return CleanOutsideText(text);
+    return {std::move(cleaned), false};
 }
 
-// One JSON-RPC call; the result member of aria2's answer.
-nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nlohmann::json params,
-                    std::stop_token stop)
+// The result member of aria2's answer, or an Aria2Error.
+nlohmann::json ReadResult(std::string_view body, long status, const std::string& place, const std::string& secret)
+{
+    // aria2 sends its error objects with a 4xx status, so the answer is read whatever the status.
+    const std::optional<nlohmann::json> parsed = ParseBoundedJson(body);
+    if (!parsed || !parsed->is_object()) {
+        if (status < 200 || status > 299) {
+            const Aria2Reply shown = ShownReply(std::to_string(status), secret, 8);
+            throw Aria2Error(FailureKind::Aria2HttpStatus, place, shown.text, shown.secretHidden);
+        }
+        throw Aria2Error(FailureKind::Aria2NotJsonRpc, place);
+    }
+    if (const auto error = parsed->find("error"); error != parsed->end()) {
+        std::string message;
+        std::string code;
+        if (error->is_object()) {
+            if (const auto text = error->find("message"); text != error->end() && text->is_string()) {
+                message = text->get<std::string>();
+            }
+            if (const auto number = error->find("code"); number != error->end() && number->is_number_integer()) {
+                code = " (code " + std::to_string(number->get<long long>()) + ")";
+            }
+        }
+        if (message == "Unauthorized") {
+            throw Aria2Error(FailureKind::Aria2Unauthorized, place);
+        }
+        // The code is the server's too: a server that knows the token could spell it there.
+        const Aria2Reply shown =
+            ShownReply((message.empty() ? std::string("unknown error") : message) + code, secret, kOutsideTextChars);
+        throw Aria2Error(FailureKind::Aria2Refused, place, shown.text, shown.secretHidden);
+    }
+    const auto found = parsed->find("result");
+    if (found == parsed->end() || status < 200 || status > 299) {
+        throw Aria2Error(FailureKind::Aria2NotJsonRpc, place);
+    }
+    return *found;
+}
+
+// One JSON-RPC call: aria2's answer and its HTTP status.
+std::pair<std::string, long> Call(const Aria2Endpoint& endpoint, const std::string& method, nlohmann::json params,
+                                  std::stop_token stop)
 {
     const std::string place = PlaceOf(endpoint.rpc);
-    const auto failure = [&](FailureKind kind, const std::string& detail = {}) {
-        return Aria2Error(kind, place, CleanDetail(detail, endpoint.secret));
-    };
+    const auto failure = [&](FailureKind kind) { return Aria2Error(kind, place); };
     const bool http = endpoint.rpc.starts_with("http://") || endpoint.rpc.starts_with("https://");
     if (!http) {
         throw failure(FailureKind::Aria2BadAddress);
@@ -165,52 +207,28 @@ nlohmann::json Call(const Aria2Endpoint& endpoint, const std::string& method, nl
     if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT) {
         throw failure(FailureKind::Aria2BadAddress);
     }
+    // Something was there and took the connection, but ended it without a whole answer.
+    if (result == CURLE_GOT_NOTHING || result == CURLE_RECV_ERROR) {
+        throw failure(FailureKind::Aria2NoAnswer);
+    }
     if (result != CURLE_OK) {
         throw failure(FailureKind::Aria2Connect);
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-
-    // aria2 sends its error objects with a 4xx status, so the answer is read whatever the status.
-    nlohmann::json parsed = nlohmann::json::parse(answer.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        if (status < 200 || status > 299) {
-            throw failure(FailureKind::Aria2HttpStatus, std::to_string(status));
-        }
-        throw failure(FailureKind::Aria2NotJsonRpc);
-    }
-    if (const auto error = parsed.find("error"); error != parsed.end()) {
-        std::string message;
-        if (error->is_object()) {
-            if (const auto text = error->find("message"); text != error->end() && text->is_string()) {
-                message = text->get<std::string>();
-            }
-        }
-        if (message == "Unauthorized") {
-            throw failure(FailureKind::Aria2Unauthorized);
-        }
-        std::string code;
-        if (error->is_object()) {
-            if (const auto number = error->find("code"); number != error->end() && number->is_number_integer()) {
-                code = " (code " + std::to_string(number->get<long long>()) + ")";
-            }
-        }
-        throw failure(FailureKind::Aria2Refused, (message.empty() ? std::string("unknown error") : message) + code);
-    }
-    const auto found = parsed.find("result");
-    if (found == parsed.end() || status < 200 || status > 299) {
-        throw failure(FailureKind::Aria2NotJsonRpc);
-    }
-    return *found;
+    return {std::move(answer.body), status};
 }
 
 }  // namespace
 
-Aria2Error::Aria2Error(FailureKind kind, std::string place, std::string detail)
-    : SiteError(kind, EnglishReason(kind, place, detail)),
-      detail_(kind == FailureKind::Aria2Connect || kind == FailureKind::Aria2Timeout      ? std::move(place)
-              : kind == FailureKind::Aria2HttpStatus || kind == FailureKind::Aria2Refused ? std::move(detail)
-                                                                                          : std::string())
+Aria2Error::Aria2Error(FailureKind kind, std::string place, std::string detail, bool secretHidden)
+    : SiteError(kind, EnglishReason(kind, place, secretHidden ? kAria2SecretHiddenEnglish : detail)),
+      detail_(kind == FailureKind::Aria2Connect || kind == FailureKind::Aria2Timeout ||
+                      kind == FailureKind::Aria2NoAnswer
+                  ? std::move(place)
+              : kind == FailureKind::Aria2HttpStatus || kind == FailureKind::Aria2Refused
+                  ? (secretHidden ? std::string(kAria2SecretHidden) : std::move(detail))
+                  : std::string())
 {
 }
 
@@ -223,6 +241,8 @@ std::string Aria2ChineseReason(FailureKind kind, const std::string& detail)
         return "发送到 aria2 失败：无法连接到 aria2（" + detail + "）";
     case FailureKind::Aria2Timeout:
         return "发送到 aria2 失败：aria2 没有及时回应（" + detail + "）";
+    case FailureKind::Aria2NoAnswer:
+        return "发送到 aria2 失败：aria2 关闭了连接，没有回答（" + detail + "）";
     case FailureKind::Aria2HttpStatus:
         return "发送到 aria2 失败：aria2 回应了 HTTP " + detail;
     case FailureKind::Aria2TooLarge:
@@ -245,24 +265,36 @@ std::string Aria2Error::reason() const
     return text.starts_with(kSendFailed) ? text.substr(kSendFailed.size()) : text;
 }
 
-std::string Aria2AddUri(const Aria2Endpoint& endpoint, const std::string& address, std::stop_token stop)
+Aria2Reply ReadAddUriAnswer(std::string_view body, long status, const std::string& place, const std::string& secret)
 {
-    const nlohmann::json result =
-        Call(endpoint, "aria2.addUri", nlohmann::json::array({nlohmann::json::array({AsOneUri(address)})}), stop);
-    if (!result.is_string() || result.get<std::string>().empty()) {
-        throw Aria2Error(FailureKind::Aria2NotJsonRpc, PlaceOf(endpoint.rpc));
+    const nlohmann::json result = ReadResult(body, status, place, secret);
+    if (!result.is_string() || result.get_ref<const std::string&>().empty()) {
+        throw Aria2Error(FailureKind::Aria2NotJsonRpc, place);
     }
-    return CleanOutsideText(result.get<std::string>(), 64);
+    return ShownReply(result.get<std::string>(), secret, 64);
 }
 
-std::string Aria2GetVersion(const Aria2Endpoint& endpoint, std::stop_token stop)
+Aria2Reply ReadVersionAnswer(std::string_view body, long status, const std::string& place, const std::string& secret)
 {
-    const nlohmann::json result = Call(endpoint, "aria2.getVersion", nlohmann::json::array(), stop);
+    const nlohmann::json result = ReadResult(body, status, place, secret);
     const auto version = result.is_object() ? result.find("version") : result.end();
     if (!result.is_object() || version == result.end() || !version->is_string()) {
-        throw Aria2Error(FailureKind::Aria2NotJsonRpc, PlaceOf(endpoint.rpc));
+        throw Aria2Error(FailureKind::Aria2NotJsonRpc, place);
     }
-    return CleanOutsideText(version->get<std::string>(), 40);
+    return ShownReply(version->get<std::string>(), secret, 40);
+}
+
+Aria2Reply Aria2AddUri(const Aria2Endpoint& endpoint, const std::string& address, std::stop_token stop)
+{
+    const auto [body, status] =
+        Call(endpoint, "aria2.addUri", nlohmann::json::array({nlohmann::json::array({AsOneUri(address)})}), stop);
+    return ReadAddUriAnswer(body, status, PlaceOf(endpoint.rpc), endpoint.secret);
+}
+
+Aria2Reply Aria2GetVersion(const Aria2Endpoint& endpoint, std::stop_token stop)
+{
+    const auto [body, status] = Call(endpoint, "aria2.getVersion", nlohmann::json::array(), stop);
+    return ReadVersionAnswer(body, status, PlaceOf(endpoint.rpc), endpoint.secret);
 }
 
 }  // namespace quenlix

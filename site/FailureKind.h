@@ -30,6 +30,7 @@ enum class FailureKind {
     Aria2BadAddress,    // the RPC address is not an http(s) address
     Aria2Connect,       // nothing listens there, or the connection failed
     Aria2Timeout,       // no connection or no answer within the limits
+    Aria2NoAnswer,      // connected, but the connection ended without a whole answer
     Aria2HttpStatus,    // an HTTP status without a JSON-RPC answer
     Aria2TooLarge,      // an answer over its size cap
     Aria2NotJsonRpc,    // an answer that is not a JSON-RPC result

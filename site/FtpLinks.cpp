@@ -1,4 +1,4 @@
-// Download addresses read with fixed-text scans (PageScanner.h); the result is that of the pattern rule in
+// Download addresses read with fixed-text scans (FieldScan.h); the result is that of the pattern rule in
 // ReferenceFtpLinks.cpp, which also reads the pages beyond the scanner's reach.
 #include "site/FtpLinks.h"
 
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "site/Errors.h"
-#include "site/PageScanner.h"
+#include "site/FieldScan.h"
 #include "site/ReferenceExtraction.h"
 #include "site/ScanReach.h"
 #include "site/Utf8.h"

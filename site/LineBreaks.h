@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quenlix {
@@ -29,6 +30,42 @@ inline bool BreakStartsAt(std::string_view text, std::size_t at)
     default:
         return true;
     }
+}
+
+// The length in bytes of the line break at text[at], which BreakStartsAt has found.
+inline std::size_t BreakLength(std::string_view text, std::size_t at)
+{
+    switch (static_cast<unsigned char>(text[at])) {
+    case 0xC2:
+        return 2;
+    case 0xE2:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+// A title whose markup broke it over lines, read as one line: each line break and the spaces and tabs around it
+// removed. The site indents its markup, so the white space at a break is layout, not part of the name.
+inline std::string JoinBrokenLines(std::string text)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!kBreakLeads[static_cast<unsigned char>(text[at])] || !BreakStartsAt(text, at)) {
+            text[kept++] = text[at++];
+            continue;
+        }
+        while (kept > 0 && isBlank(text[kept - 1])) {
+            --kept;
+        }
+        at += BreakLength(text, at);
+        while (at < text.size() && isBlank(text[at])) {
+            ++at;
+        }
+    }
+    text.resize(kept);
+    return text;
 }
 
 }  // namespace quenlix

@@ -1,4 +1,4 @@
-// Listing pages read in one pass with fixed-text scans (PageScanner.h). The results are those of the pattern
+// Listing pages read in one pass with fixed-text scans (FieldScan.h, BlockCutter.h). The results are those of the pattern
 // rules in ReferenceListing.cpp, field for field; pages beyond the scanner's reach go to those rules.
 #include "site/Listing.h"
 
@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "site/Errors.h"
+#include "site/LineBreaks.h"
 #include "site/PageNumber.h"
-#include "site/PageScanner.h"
+#include "site/BlockCutter.h"
+#include "site/FieldScan.h"
 #include "site/ReferenceExtraction.h"
 #include "site/ScanReach.h"
 #include "site/Utf8.h"
@@ -113,8 +115,12 @@ public:
         // A match is its opening, a text that holds no closing and its closing; neither literal of a field can
         // begin in one part and end in the next. So removing the literals from the match is removing them from
         // the text between, which is all that is copied.
-        if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
-            row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kTitleOpen, kTitleClose});
+        // In a block the two searches tie on the title's markers, so the library's takes them; the hand-written
+        // one is twice as fast on the intro's.
+        if (const auto title =
+                scan::FindLazy(block.text, kTitleOpen, scan::By::Library, kTitleClose, scan::By::Library)) {
+            row.title =
+                JoinBrokenLines(Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kTitleOpen, kTitleClose}));
         }
         if (const auto date = scan::FindDate(block.text)) {
             row.date = *date;
@@ -161,14 +167,16 @@ ListingRow ReadSearchBlock(const scan::Block& block, const std::string& siteRoot
     std::string link;
     link.reserve(siteRoot.size() + path.size());
     row.link = std::move(link.append(siteRoot).append(path));
-    if (const auto title = scan::FindOnOneLine(block.text, kTitleOpen, kTitleClose)) {
+    // "'>" and "◎" win with the library's search, "</a" with the hand-written one.
+    if (const auto title = scan::FindLazy(block.text, kTitleOpen, scan::By::Library, kTitleClose, scan::By::Simd)) {
         // As for a category title: the literals removed from the text between are those removed from the match.
-        row.title = Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kRed, kFontEnd, kTitleClose, kTitleOpen});
+        row.title = JoinBrokenLines(
+            Cleaned(Between(block, *title, kTitleOpen, kTitleClose), {kRed, kFontEnd, kTitleClose, kTitleOpen}));
     }
     if (const auto date = scan::FindDate(block.text)) {
         row.date = *date;
     }
-    if (const auto intro = scan::FindOnOneLine(block.text, kIntroOpen, kIntroClose)) {
+    if (const auto intro = scan::FindOnOneLine(block.text, kIntroOpen, kIntroClose, 0, scan::By::Library)) {
         // The intro keeps its "◎", which no literal removed overlaps.
         row.intro = Cleaned(Between(block, *intro, {}, kIntroClose), {kRed, kFontEnd, kIntroClose});
     }

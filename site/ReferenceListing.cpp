@@ -7,6 +7,7 @@
 #include "site/BoundedSearch.h"
 #include "site/CompiledPattern.h"
 #include "site/Errors.h"
+#include "site/LineBreaks.h"
 #include "site/PageNumber.h"
 #include "site/Patterns.h"
 #include "site/Utf8.h"
@@ -44,6 +45,23 @@ public:
     {
         ThrowIfStopped();
         return FirstMatchOnOneLine(pattern, block_, firstLiteral, finalLiteral);
+    }
+
+    // The first match of opening + "[\S\s]*?" + finalLiteral: from the first opening to the first finalLiteral
+    // after it.
+    std::optional<std::string_view> FirstLazy(const CompiledPattern& opening, std::string_view finalLiteral) const
+    {
+        ThrowIfStopped();
+        const auto start = First(opening);
+        if (!start) {
+            return std::nullopt;
+        }
+        const std::size_t begin = static_cast<std::size_t>(start->data() - block_.data());
+        const std::size_t end = block_.find(finalLiteral, begin + start->size());
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        return block_.substr(begin, end + finalLiteral.size() - begin);
     }
 
     void ThrowIfStopped() const
@@ -105,7 +123,8 @@ ListingResult ExtractCategoryPage(const std::string& page, const std::string& si
     static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+.html\" class=\"ulink\">");
     static const CompiledPattern& fileNumber = Compiled(AtDigitRunStart("\\d+\\."));
     static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/");
-    static const CompiledPattern& title = Compiled("\"ulink\">.*?</a>");
+    // A title runs from its opening to the first "</a>" after it, across lines: "\"ulink\">[\S\s]*?</a>".
+    static const CompiledPattern& titleOpen = Compiled("\"ulink\">");
     static const CompiledPattern& date = Compiled(AtDigitRunStart("\\d+-\\d+-\\d+"));
     static const CompiledPattern& intro = Compiled("2\" style=\"padding-left:3px\">.*?<");
 
@@ -119,8 +138,8 @@ ListingResult ExtractCategoryPage(const std::string& page, const std::string& si
         if (auto found = reader.First(path)) {
             row.link = siteRoot + std::string(*found) + std::to_string(lastFileNumber) + ".html";
         }
-        if (auto found = reader.FirstOnOneLine(title, "\"ulink\">", "</a>")) {
-            row.title = StripAll(StripAll(*found, "\"ulink\">"), "</a>");
+        if (auto found = reader.FirstLazy(titleOpen, "</a>")) {
+            row.title = JoinBrokenLines(StripAll(StripAll(*found, "\"ulink\">"), "</a>"));
         }
         if (auto found = reader.First(date)) {
             row.date = *found;
@@ -137,7 +156,7 @@ ListingResult ExtractSearchPage(const std::string& page, const std::string& site
     // Blocks: "/\w+/\w+/\w+/\d+/\d+\.html'>[\S\s]*?</font> ", its lazy tail found as a literal.
     static const CompiledPattern& blockHead = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html'>");
     static const CompiledPattern& path = Compiled("/\\w+/\\w+/\\w+/\\d+/\\d+\\.html");
-    static const CompiledPattern& title = Compiled("'>.*?</a");
+    static const CompiledPattern& titleOpen = Compiled("'>");  // "'>[\S\s]*?</a", as for a category title
     static const CompiledPattern& date = Compiled(AtDigitRunStart("\\d+-\\d+-\\d+"));
     static const CompiledPattern& intro = Compiled("◎.*?<font color='#");
 
@@ -146,8 +165,9 @@ ListingResult ExtractSearchPage(const std::string& page, const std::string& site
         if (auto found = reader.First(path)) {
             row.link = siteRoot + std::string(*found);
         }
-        if (auto found = reader.FirstOnOneLine(title, "'>", "</a")) {
-            row.title = StripAll(StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "</a"), "'>");
+        if (auto found = reader.FirstLazy(titleOpen, "</a")) {
+            row.title = JoinBrokenLines(
+                StripAll(StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "</a"), "'>"));
         }
         if (auto found = reader.First(date)) {
             row.date = *found;

@@ -1,13 +1,17 @@
 #include "startup/Settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ini.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -30,6 +34,60 @@ bool HasControl(std::string_view text)
         }
     }
     return false;
+}
+
+bool IsIniSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Whether the INI reader gives value back exactly from a "key = value" line: it strips the white space around
+// a value and takes a ';' after white space as the start of a comment; a leading '"' marks our quoted form.
+bool ReadsBackBare(std::string_view value)
+{
+    if (value.empty()) {
+        return true;
+    }
+    // A leading ';' follows the space of " = ".
+    if (IsIniSpace(value.front()) || IsIniSpace(value.back()) || value.front() == '"' || value.front() == ';') {
+        return false;
+    }
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (value[i] == ';' && IsIniSpace(value[i - 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A value the reader would not give back bare, in quotes: '\\', '"' and ';' escaped by a backslash, so no ';'
+// ever follows white space and the quotes keep the white space at either end.
+std::string Quoted(std::string_view value)
+{
+    std::string out = "\"";
+    for (const char c : value) {
+        if (c == '\\' || c == '"' || c == ';') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string Unquoted(std::string_view value)
+{
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+        return std::string(value);
+    }
+    std::string out;
+    const std::string_view inner = value.substr(1, value.size() - 2);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        const bool escape = inner[i] == '\\' && i + 1 < inner.size() &&
+                            (inner[i + 1] == '\\' || inner[i + 1] == '"' || inner[i + 1] == ';');
+        out += escape ? inner[++i] : inner[i];
+    }
+    return out;
 }
 
 struct ReadState {
@@ -63,7 +121,7 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
         // An unknown key is most likely a misspelt one: taking the rest would quietly ignore the user's intent.
         return 0;
     }
-    *target = value;
+    *target = Unquoted(value);
     return 1;
 }
 
@@ -224,8 +282,9 @@ std::optional<std::string> CheckedSiteRoot(const std::string& text)
             return std::nullopt;
         }
     }
+    // Port 0 names no server: connecting to it always fails.
     if (host.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
-        (!port.empty() && std::stoi(std::string(port)) > 65535)) {
+        (!port.empty() && (std::stoi(std::string(port)) > 65535 || std::stoi(std::string(port)) == 0))) {
         return std::nullopt;
     }
     return root;
@@ -288,31 +347,77 @@ LoadedSettings LoadSettings(const std::string& path, bool required)
     return loaded;
 }
 
-void SaveSettings(const std::string& path, const Settings& settings)
+namespace {
+
+struct SavedValue {
+    const char* key;
+    const char* name;  // as the dialog labels it, for a refusal
+    const std::string* value;
+};
+
+// "key = value" as the reader gives it back, or the reason it cannot be written.
+std::string SettingLine(const SavedValue& saved)
 {
-    const std::string values[] = {settings.siteRoot,    settings.aria2Rpc,       settings.aria2Secret,
-                                  settings.probeUrl,    settings.versionPageUrl, settings.updatePageUrl,
-                                  settings.makerPageUrl};
-    for (const std::string& value : values) {
-        // A line break would start a line of its own; a " ;" would be read back as a comment.
-        if (HasControl(value) || value.find(" ;") != std::string::npos || value.find("\t;") != std::string::npos ||
-            value.size() > kMaxLineBytes - 20) {
-            throw std::runtime_error("设置中有无法保存的字符");
+    const std::string& value = *saved.value;
+    if (HasControl(value)) {
+        throw std::runtime_error(std::string(saved.name) + "含有换行或控制字符，无法保存");
+    }
+    std::string line = std::string(saved.key) + " = " + (ReadsBackBare(value) ? value : Quoted(value)) + "\n";
+    if (line.size() - 1 > kMaxLineBytes) {
+        throw std::runtime_error(std::string(saved.name) + "太长，无法保存（设置文件的一行最多 " +
+                                 std::to_string(kMaxLineBytes) + " 字节）");
+    }
+    return line;
+}
+
+// "quenlix.conf.XXXXXX" files that an interrupted save left beside path.
+void RemoveLeftoverTemporaries(const std::string& folder, const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        const std::string_view rest = name.starts_with(prefix) ? name.substr(prefix.size()) : std::string_view();
+        const bool temporary = rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+                                   return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                               });
+        if (temporary) {
+            ::unlinkat(::dirfd(directory), entry->d_name, 0);
         }
     }
-    std::string text = "[site]\nroot = " + settings.siteRoot + "\n\n[aria2]\nrpc = " + settings.aria2Rpc +
-                       "\nsecret = " + settings.aria2Secret + "\n";
-    if (!settings.probeUrl.empty()) {
-        text += "\n[probe]\nurl = " + settings.probeUrl + "\n";
+    ::closedir(directory);
+}
+
+}  // namespace
+
+void SaveSettings(const std::string& path, const Settings& settings)
+{
+    const auto lines = [](std::initializer_list<SavedValue> values, bool keepEmpty) {
+        std::string text;
+        for (const SavedValue& saved : values) {
+            if (keepEmpty || !saved.value->empty()) {
+                text += SettingLine(saved);
+            }
+        }
+        return text;
+    };
+    std::string text =
+        "[site]\n" + lines({{"root", "网站地址", &settings.siteRoot}}, true) + "\n[aria2]\n" +
+        lines({{"rpc", "aria2 地址", &settings.aria2Rpc}, {"secret", "aria2 密钥", &settings.aria2Secret}}, true);
+    const std::string probe = lines({{"url", "网络探测地址", &settings.probeUrl}}, false);
+    if (!probe.empty()) {
+        text += "\n[probe]\n" + probe;
     }
-    if (!settings.versionPageUrl.empty() || !settings.updatePageUrl.empty() || !settings.makerPageUrl.empty()) {
-        text += "\n[maker]\n";
-        if (!settings.versionPageUrl.empty())
-            text += "version_page = " + settings.versionPageUrl + "\n";
-        if (!settings.updatePageUrl.empty())
-            text += "update_page = " + settings.updatePageUrl + "\n";
-        if (!settings.makerPageUrl.empty())
-            text += "maker_page = " + settings.makerPageUrl + "\n";
+    const std::string maker = lines({{"version_page", "版本公告页地址", &settings.versionPageUrl},
+                                     {"update_page", "更新页地址", &settings.updatePageUrl},
+                                     {"maker_page", "作者页地址", &settings.makerPageUrl}},
+                                    false);
+    if (!maker.empty()) {
+        text += "\n[maker]\n" + maker;
     }
 
     const auto slash = path.rfind('/');
@@ -325,6 +430,7 @@ void SaveSettings(const std::string& path, const Settings& settings)
         }
         ::mkdir(folder.c_str(), 0700);
     }
+    RemoveLeftoverTemporaries(folder, path);
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created with mode 0600
     if (fd < 0) {

@@ -70,8 +70,11 @@ bool IsHttpAddress(const std::string& text);
 
 // Writes settings to path through a temporary file in the same folder and a rename, with mode 0600 (it may hold
 // the secret); creates the folder (mode 0700) when missing. Addresses that follow the site root are left out.
-// Throws std::runtime_error (the reason, in Chinese, without any value of the file) when it cannot; a value
-// holding a line break or a control character is refused rather than written.
+// Whatever it writes, LoadSettings gives back unchanged: a value the reader would alter (white space at either
+// end, a ';' after white space, a leading '"') is written in quotes with '\\', '"' and ';' escaped. Throws
+// std::runtime_error (the reason, in Chinese, naming the field but no value) for what a line cannot hold: a line
+// break or another control character, or a line longer than the reader takes. Temporaries an interrupted save
+// left behind are removed.
 void SaveSettings(const std::string& path, const Settings& settings);
 
 }  // namespace quenlix

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "site/Aria2Rpc.h"
@@ -90,29 +91,60 @@ SettingsDialog::SettingsDialog(Settings current, std::string file, QWidget* pare
     edtSecret->setAccessibleName(Q("aria2 密钥"));
 }
 
+SettingsDialog::~SettingsDialog()
+{
+    testStop_.request_stop();
+}
+
+void SettingsDialog::done(int result)
+{
+    testStop_.request_stop();
+    btnTest->setEnabled(true);
+    QDialog::done(result);
+}
+
 void SettingsDialog::testConnection()
 {
+    if (!btnTest->isEnabled()) {
+        return;  // one test at a time: each holds a connection until aria2 answers or the time runs out
+    }
     const Aria2Endpoint endpoint{edtRpc->text().trimmed().toStdString(), edtSecret->text().toStdString()};
-    const int round = ++testRound_;
-    ShowPlainText(lblTest, Q("正在连接 aria2……"));
+    testStop_ = std::stop_source();
+    const std::stop_token stop = testStop_.get_token();
     QPointer<SettingsDialog> self(this);
+    btnTest->setEnabled(false);
+    ShowPlainText(lblTest, Q("正在连接 aria2……"));
     // aria2 may take up to its time limit to answer: the window goes on meanwhile, and an answer for a dialog
-    // that has gone is dropped.
-    std::thread([self, endpoint, round] {
-        QString text;
-        try {
-            text = Q("aria2 版本 ") + Q(Aria2GetVersion(endpoint));
-        } catch (const Aria2Error& error) {
-            text = Q(error.reason());
-        } catch (const std::exception&) {
-            text = Q("无法连接到 aria2");
-        }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, text, round] {
-            if (self && round == self->testRound_) {
-                ShowPlainText(self->lblTest, text);
+    // that has gone, or a test it abandoned, is dropped.
+    try {
+        std::thread([self, endpoint, stop] {
+            QString text;
+            try {
+                const Aria2Reply version = Aria2GetVersion(endpoint, stop);
+                text = version.secretHidden ? Q(kAria2SecretHidden) : Q("aria2 版本 ") + Q(version.text);
+            } catch (const Aria2Error& error) {
+                text = Q(error.reason());
+            } catch (const std::exception&) {
+                text = Q("无法连接到 aria2");
             }
-        });
-    }).detach();
+            if (stop.stop_requested()) {
+                return;
+            }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, text, stop] {
+                if (self && !stop.stop_requested()) {
+                    self->showTestResult(text);
+                }
+            });
+        }).detach();
+    } catch (const std::system_error&) {
+        showTestResult(Q("系统资源不足，无法开始任务"));
+    }
+}
+
+void SettingsDialog::showTestResult(const QString& text)
+{
+    ShowPlainText(lblTest, text);
+    btnTest->setEnabled(true);
 }
 
 void SettingsDialog::accept()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <stop_token>
 #include <string>
 
 #include "startup/Settings.h"
@@ -23,8 +24,12 @@ public:
     // The settings as saved (valid once the dialog was accepted).
     const Settings& settings() const { return settings_; }
 
+    ~SettingsDialog() override;
+
     // Checks the fields and saves them; stays open with the reason when it cannot.
     void accept() override;
+    // Closing the dialog, however it closes, abandons a connection test that is still running.
+    void done(int result) override;
 
     QLineEdit* edtRoot;
     QLineEdit* edtRpc;
@@ -37,10 +42,13 @@ public:
 
 private:
     void testConnection();
+    void showTestResult(const QString& text);
+
+    // The running test's stop; its connection ends when the dialog closes.
+    std::stop_source testStop_;
 
     Settings settings_;
     std::string file_;
-    int testRound_ = 0;  // only the latest test's answer is shown
 };
 
 }  // namespace quenlix

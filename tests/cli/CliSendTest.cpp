@@ -14,6 +14,7 @@
 #include "site/Fetch.h"
 #include "site/FtpLinks.h"
 #include "tests/support/DownloadServers.h"
+#include "tests/support/FixtureServer.h"
 
 namespace quenlix::test {
 namespace {
@@ -41,7 +42,8 @@ class CliSend : public ::testing::Test {
 protected:
     CliSend() : site_(QUENLIX_DEMO_SITE_PATH, ftp_.root()), aria2_(kSecret)
     {
-        environment_ = {"XDG_CONFIG_HOME=" + config_.path().string(), "QUENLIX_ARIA2_SECRET="};
+        environment_ = {"XDG_CONFIG_HOME=" + config_.path().string(), "XDG_DATA_HOME=" + config_.path().string(),
+                        "QUENLIX_ARIA2_SECRET="};
     }
 
     // The addresses of a detail page, each served by the FTP server; (file name, bytes) of each.
@@ -86,6 +88,19 @@ TEST_F(CliSend, LinksSendEveryAddressAndTheFilesArrive)
     }
     EXPECT_TRUE(aria2_.waitForFiles(files, 60s)) << aria2_.call("aria2.tellActive");
     EXPECT_THAT(run.out + run.err, Not(HasSubstr(kSecret)));
+
+    // The library keeps the send with the GIDs aria2 gave, and the film reads as sent.
+    const ProgramRun exported = cli({"library", "export", "--json"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const nlohmann::json sends = nlohmann::json::parse(exported.out)["sends"];
+    ASSERT_EQ(sends.size(), 1u) << exported.out;
+    EXPECT_EQ(sends[0]["link"], site_.root() + kFirstFilm);
+    ASSERT_EQ(sends[0]["gids"].size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(sends[0]["gids"][i], lines[i].substr(0, 16));
+        EXPECT_EQ(sends[0]["addresses"][i], lines[i].substr(17));
+    }
+    EXPECT_THAT(exported.out, Not(HasSubstr(kSecret)));
 }
 
 TEST_F(CliSend, ListWithLinksSendsEveryFilmsAddressesAndJsonGivesTheirGids)
@@ -154,6 +169,47 @@ TEST_F(CliSend, AWrongSecretOrNoAria2FailsWithOneLineAndNeverShowsTheSecret)
     EXPECT_THAT(nobody.out + nobody.err, Not(HasSubstr(kSecret)));
 }
 
+// What stands at the aria2 address is outside our control: a deep answer ends in a clear failure, not a crash,
+// and a server that echoes the secret back, in any field and any escaping, never gets it printed.
+TEST_F(CliSend, AHostileAria2NeitherCrashesTheCliNorGetsTheSecretPrinted)
+{
+    serveFilm(site_.root() + kFirstFilm);
+    const std::string film = site_.root() + kFirstFilm;
+    const std::string secrets[] = {R"(pa"ss\word)", "ctl\x01x", "中文/密钥"};
+    for (const std::string& secret : secrets) {
+        const std::string escaped = nlohmann::json(secret).dump().substr(1);  // as the request carried it
+        const std::string inRequest = escaped.substr(0, escaped.size() - 1);
+        const std::string echo = R"(bad request: {"params":["token:)" + inRequest + R"("]})";
+        const struct {
+            const char* name;
+            std::string body;
+            int exitCode;
+            const char* err;
+        } cases[] = {
+            {"a result 200,000 arrays deep",
+             R"({"result":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}", 1, "not a JSON-RPC answer"},
+            {"the request echoed in the error", nlohmann::json{{"error", {{"code", 1}, {"message", echo}}}}.dump(), 1,
+             "aria2 refused the request: (hidden: aria2's answer held the secret)"},
+            {"the token as the GID", nlohmann::json{{"result", "token:" + secret}}.dump(), 0, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " with " + nlohmann::json(secret).dump());
+            FixtureServer aria2;
+            aria2.on("/jsonrpc", ScriptedResponse::Ok(c.body, "application/json"));
+            const ProgramRun run = cli({"--send", "--aria2-rpc", aria2.url("/jsonrpc"), "links", film},
+                                       {"QUENLIX_ARIA2_SECRET=" + secret});
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+            EXPECT_THAT(run.err, HasSubstr(c.err));
+            for (const std::string& form : {secret, inRequest, std::string("ctl?x")}) {
+                EXPECT_THAT(run.out + run.err, Not(HasSubstr(form))) << form;
+            }
+            if (c.exitCode == 0) {
+                EXPECT_THAT(run.out, HasSubstr("(hidden: aria2's answer held the secret)\tftp://"));
+            }
+        }
+    }
+}
+
 TEST_F(CliSend, BadSettingsFilesAndUsage)
 {
     const auto badRoot = config_.path() / "bad-root.conf";
@@ -172,8 +228,8 @@ TEST_F(CliSend, BadSettingsFilesAndUsage)
         {{"--config", badRoot.string(), "links", film}, 0, "using the defaults"},
         {{"--config", (config_.path() / "missing.conf").string(), "links", film}, 0, "cannot be read"},
         {{"--config", (config_.path() / "missing.conf").string(), "--send", "links", film}, 2, "cannot be read"},
-        {{"--send", "list", "0"}, 2, "--send applies to links, and to list and search with --links"},
-        {{"--aria2-secret", "x", "links", film}, 2, "apply with --send only"},
+        {{"--send", "list", "0"}, 2, "--send applies to list only with --links"},
+        {{"--aria2-secret", "x", "links", film}, 2, "--aria2-secret applies to links only with --send"},
         {{"--send", "--aria2-rpc", "ftp://127.0.0.1/", "links", film}, 2, "--aria2-rpc needs an address"},
     };
     for (const Case& c : cases) {

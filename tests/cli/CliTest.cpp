@@ -63,9 +63,14 @@ std::string DrainTerminal(int master)
 enum class ErrTo { File, Terminal };
 
 // Runs the real quenlix-cli with the given arguments, its output caught in files (standard error on a
-// pseudo-terminal when asked).
+// pseudo-terminal when asked). What it records goes to a film library of this test program's own.
 CliRun RunCli(const std::vector<std::string>& args, ErrTo errTo = ErrTo::File)
 {
+    static const bool ownLibrary = [] {
+        char dataTemplate[] = "/tmp/quenlix-cli-test-data-XXXXXX";
+        return setenv("XDG_DATA_HOME", mkdtemp(dataTemplate), 1) == 0;
+    }();
+    EXPECT_TRUE(ownLibrary);
     char folderTemplate[] = "/tmp/quenlix-cli-test-XXXXXX";
     const std::filesystem::path folder = mkdtemp(folderTemplate);
     const std::string outPath = folder / "out";
@@ -191,6 +196,41 @@ TEST(CliTest, SearchSendsTheKeywordInCodePage936)
     EXPECT_EQ(nlohmann::json::parse(empty.out), nlohmann::json::parse(R"({"pageCount": null, "rows": []})"));
 }
 
+// Page 3 of a search: its address is the one the first page's pager gives, parameters and all.
+TEST(CliTest, SearchTurnsToAPageThroughTheFirstPagesPager)
+{
+    FixtureServer site;
+    const std::vector<Film> first = {{"海港一", "2024-02-01", "一", 11}};
+    const std::vector<Film> third = {{"海港三", "2024-02-03", "三", 13}};
+    const std::string pager = "<div>共4页/76条记录 <b>1</b> "
+                              "<a href='/plus/search.php?keyword=海港&amp;PageNo=2&amp;total=76'>下一页</a> "
+                              "<a href='/plus/search.php?keyword=海港&amp;PageNo=4&amp;total=76'>末页</a></div>";
+    site.on("/plus/search.php?kwtype=0&keyword=%BA%A3%B8%DB", SitePage(SearchPage(first, std::nullopt) + pager));
+    site.on("/plus/search.php?keyword=%BA%A3%B8%DB&PageNo=3&total=76", SitePage(SearchPage(third, 4)));
+
+    const CliRun run = RunCli({"--site", site.root(), "search", "海港", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "pages: 4\n海港三\t2024-02-03\t◎三\t" + site.url(DetailPath(third[0])) + "\n");
+    const CliRun one = RunCli({"--site", site.root(), "search", "海港", "1"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_THAT(one.out, HasSubstr("\n海港一\t"));
+
+    // Past the last page, or a first page without a pager: one line on standard error, nothing printed.
+    site.on("/plus/search.php?kwtype=0&keyword=%CE%DE", SitePage(SearchPage(first, 4)));
+    for (const auto& [args, inMessage] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"search", "海港", "5"}, "4 pages of films, no page 5"},
+             {{"search", "无", "2"}, "no pager that leads to page 2"},
+         }) {
+        std::vector<std::string> withSite = {"--site", site.root()};
+        withSite.insert(withSite.end(), args.begin(), args.end());
+        const CliRun failed = RunCli(withSite);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_THAT(failed.err, HasSubstr(inMessage));
+        EXPECT_EQ(LineCount(failed.err), 1u);
+    }
+}
+
 TEST(CliTest, LinksAndPage)
 {
     FixtureServer site;
@@ -253,32 +293,14 @@ TEST(CliTest, FailuresAreOneLineOnStandardErrorAndExitOne)
     }
 }
 
+// The cases themselves are read in-process (CommandLineTest); here only how the program reports one.
 TEST(CliTest, BadUsageExitsTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"fetch", "http://127.0.0.1:1/"},
-        {"list"},
         {"list", "11"},
-        {"list", "-2"},
-        {"list", "abc"},
-        {"list", "0", "x"},
-        {"list", "0", "1", "2"},
-        {"search"},
-        {"search", ""},
-        {"links"},
-        {"page", "a", "b"},
-        {"list", "0", "--site"},
-        {"--site", "", "list", "0"},
-        {"--bogus", "list", "0"},
-        {"--json", "links", "http://127.0.0.1:1/"},
-        {"--links", "links", "http://127.0.0.1:1/"},
-        {"--links", "page", "http://127.0.0.1:1/"},
-        {"--jobs", "2", "list", "0"},
-        {"--links", "--jobs", "0", "list", "0"},
+        {"--site", "http://evil@127.0.0.1:1", "list", "0"},
         {"--links", "--jobs", "9", "list", "0"},
-        {"--links", "--jobs=x", "list", "0"},
-        {"--links", "list", "0", "--jobs"},
     };
     for (const auto& args : cases) {
         const CliRun run = RunCli(args);
@@ -286,6 +308,7 @@ TEST(CliTest, BadUsageExitsTwo)
         EXPECT_EQ(run.exitCode, 2) << shown;
         EXPECT_EQ(run.out, "") << shown;
         EXPECT_EQ(LineCount(run.err), 1u) << shown << ": " << run.err;
+        EXPECT_THAT(run.err, ::testing::EndsWith("(see quenlix-cli --help)\n")) << shown;
     }
 }
 

@@ -16,8 +16,10 @@
 #include "site/Addresses.h"
 #include "site/Errors.h"
 #include "site/Fetch.h"
+#include "site/FilmFields.h"
 #include "site/FtpLinks.h"
 #include "site/Listing.h"
+#include "site/SearchPages.h"
 #include "tests/support/DownloadServers.h"
 
 namespace quenlix::test {
@@ -121,13 +123,13 @@ TEST(DemoSite, EveryCategoryHasFullPagesAPageCountAndAShorterLastPage)
     EXPECT_EQ(site.stop(), 0) << "SIGTERM stops the site cleanly";
 }
 
-TEST(DemoSite, RowsWithABrokenTitleOrNoDateShowThoseFieldsEmpty)
+TEST(DemoSite, RowsWithABrokenTitleReadWholeAndWithoutADateShowItEmpty)
 {
     // The catalogue breaks the 8th title's line before its "</a>" and leaves the 17th film without a date.
     DemoSiteProcess site;
     const ListingResult page = ListPage(site, kGameList, 1);
     ASSERT_EQ(page.rows.size(), 25u);
-    EXPECT_EQ(page.rows[7].title, "");
+    EXPECT_EQ(page.rows[7].title, "《暗巷烟火》典藏版");
     EXPECT_FALSE(page.rows[6].title.empty());
     EXPECT_NE(page.rows[7].link, page.rows[6].link);
     EXPECT_FALSE(page.rows[8].title.empty());
@@ -146,6 +148,7 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
         SCOPED_TRACE(c.odd ? "--quirks" : "default");
         DemoSiteProcess site(c.args);
         std::size_t untitledFilms = 0;
+        std::size_t brokenTitles = 0;
         std::size_t undatedFilms = 0;
         std::set<std::string_view> seen;
         for (const auto& category : CategoryPaths) {
@@ -159,6 +162,7 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
                 for (const ListingRow& row : listing.rows) {
                     untitledFilms += row.title.empty() ? 1 : 0;
                 }
+                brokenTitles += html.find("\n</a>") != std::string::npos ? 1 : 0;
                 // A film without its date line shows an empty date in the window.
                 std::size_t dateLines = 0;
                 for (std::size_t at = html.find("更新："); at != std::string::npos; at = html.find("更新：", at + 1)) {
@@ -167,7 +171,9 @@ TEST(DemoSite, ListsReadCleanByDefaultAndShowTheOdditiesWithQuirks)
                 undatedFilms += listing.rows.size() - dateLines;
             }
         }
-        EXPECT_EQ(untitledFilms > 0, c.odd) << untitledFilms;
+        // A title broken over lines still reads whole.
+        EXPECT_EQ(brokenTitles > 0, c.odd) << brokenTitles;
+        EXPECT_EQ(untitledFilms, 0u);
         EXPECT_EQ(undatedFilms > 0, c.odd) << undatedFilms;
         const std::string latest = FetchPage(ListUrl(site, kLatestList, 1));
         EXPECT_EQ(latest.find("index.html\" class=\"ulink\">[") != std::string::npos, c.odd)
@@ -219,13 +225,36 @@ TEST(DemoSite, SearchMatchesTitlesByTheirGbkKeywordAndMarksNothingElse)
     EXPECT_EQ(match->intro, "◎" + film.intro);
 }
 
-TEST(DemoSite, SearchShowsAtMostOnePageOfResultsAndNothingForAMiss)
+TEST(DemoSite, SearchResultsTurnPageByPageThroughThePagersAnchors)
 {
     DemoSiteProcess site;
-    const ListingResult many = ExtractSearchPage(FetchPage(SearchUrl("2026年", site.root())), site.root());
-    EXPECT_EQ(many.rows.size(), 25u);
-    ASSERT_TRUE(many.pageCount.has_value());
-    EXPECT_GE(*many.pageCount, 2);
+    const std::string first = FetchPage(SearchUrl("2026年", site.root()));
+    const ListingResult one = ExtractSearchPage(first, site.root());
+    EXPECT_EQ(one.rows.size(), 25u);
+    ASSERT_TRUE(one.pageCount.has_value());
+    ASSERT_GE(*one.pageCount, 3);
+    const SearchPages pages = SearchPages::Read(first, 1, site.root());
+    ASSERT_TRUE(pages.turnable());
+    EXPECT_EQ(pages.count(), *one.pageCount);
+
+    // Every page of the result once: the same count on each, full pages but the last, no film twice.
+    std::set<std::string> links;
+    for (std::int32_t n = 1; n <= pages.count(); ++n) {
+        SCOPED_TRACE(n);
+        const std::string text = FetchPage(*pages.address(n));
+        const ListingResult page = ExtractSearchPage(text, site.root());
+        EXPECT_EQ(page.pageCount, pages.count());
+        EXPECT_EQ(page.rows.size() == 25u, n < pages.count()) << page.rows.size();
+        for (const ListingRow& row : page.rows) {
+            EXPECT_NE(row.title.find("2026年"), std::string::npos) << row.title;
+            EXPECT_TRUE(links.insert(row.link.value_or("")).second) << *row.link;
+        }
+        // A later page's own pager leads on as well, from 首页 and 上一页 too.
+        const SearchPages again = SearchPages::Read(text, n, site.root());
+        EXPECT_EQ(again.address(1), pages.address(1));
+        EXPECT_EQ(again.address(pages.count()), pages.address(pages.count()));
+    }
+    EXPECT_GT(links.size(), 25u * 2);
 
     const ListingResult none = ExtractSearchPage(FetchPage(SearchUrl("没有这部片子", site.root())), site.root());
     EXPECT_TRUE(none.rows.empty());
@@ -259,6 +288,24 @@ TEST(DemoSite, DetailPagesGiveOnlyTheirQuotedFtpAddresses)
     std::string moved = page.rows[0].link.value();
     moved.replace(moved.find("/dyzz/"), 6, "/china/");
     EXPECT_EQ(StatusOfFailedFetch(moved), 404) << moved;
+}
+
+TEST(DemoSite, DetailPagesCarryLabelledFieldsEndingAtTheDownloadSection)
+{
+    DemoSiteProcess site;
+    const ListingResult page = ListPage(site, kLatestList, 1);
+    ASSERT_FALSE(page.rows.empty());
+    const std::vector<FilmField> fields = ReadFilmFields(FetchPage(page.rows[0].link.value()));
+    std::vector<std::string> labels;
+    for (const FilmField& field : fields) {
+        labels.push_back(field.label);
+        EXPECT_FALSE(field.value.empty()) << field.label;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"译名", "片名", "年代", "产地", "类别", "语言", "字幕", "上映日期",
+                                                "豆瓣评分", "片长", "导演", "主演", "简介"}));
+    EXPECT_EQ(std::count(fields[11].value.begin(), fields[11].value.end(), '\n'), 2) << "three actors, one a line";
+    EXPECT_TRUE(page.rows[0].intro.ends_with(fields.back().value))
+        << fields.back().value << ": the intro ends before the download section";
 }
 
 TEST(DemoSite, VersionPageAnnouncesTheChosenVersion)

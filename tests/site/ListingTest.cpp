@@ -61,7 +61,7 @@ TEST(ListingTest, CategoryRowsShowOnlyTheirOwnFieldsButTheFileNumberCarriesOver)
 {
     const std::string page =
         CategoryBlock("/html/gndy/dyzz/20240105/64321.html", "第一部", "2024-01-05", "◎简介一") +
-        // The title's "</a>" on the next line is not found; date and intro are missing: all stay empty rather
+        // The title's "</a>" on the next line still ends it; date and intro are missing: they stay empty rather
         // than show the first film's.
         CategoryBlock("/html/gndy/dyzz/20240106/64400.html", "第二部\r\n", "", "") +
         // "xhtml": no "\d+\." anywhere, so the file number of the block before is used.
@@ -70,7 +70,7 @@ TEST(ListingTest, CategoryRowsShowOnlyTheirOwnFieldsButTheFileNumberCarriesOver)
     EXPECT_EQ(result.pageCount, std::nullopt);
     ASSERT_EQ(result.rows.size(), 3u);
     ExpectRow(result.rows[0], "第一部", "2024-01-05", "◎简介一", kRoot + "/html/gndy/dyzz/20240105/64321.html");
-    ExpectRow(result.rows[1], "", "", "", kRoot + "/html/gndy/dyzz/20240106/64400.html");
+    ExpectRow(result.rows[1], "第二部", "", "", kRoot + "/html/gndy/dyzz/20240106/64400.html");
     ExpectRow(result.rows[2], "第三部", "2024-01-07", "◎简介三", kRoot + "/html/gndy/dyzz/20240107/64400.html");
 }
 
@@ -138,15 +138,69 @@ TEST(ListingTest, SearchResultPage)
 
 TEST(ListingTest, SearchRowsShowOnlyTheirOwnFields)
 {
-    // The second block's title is cut by a line break, and it has no date and no intro.
+    // The second block has no date and no intro.
     const std::string page =
         "<a href='/html/gndy/dyzz/20240101/1.html'><font color='red'>词</font>一</a> ◎介绍一<font color='#8F8C89'>"
         "日期：2024-01-01</font> \r\n"
-        "<a href='/html/gndy/dyzz/20240102/2.html'>第二\r\n部</a> 没有日期</font> \r\n";
+        "<a href='/html/gndy/dyzz/20240102/2.html'>第二部</a> 没有日期</font> \r\n";
     const ListingResult result = ExtractSearchPage(page, kRoot);
     ASSERT_EQ(result.rows.size(), 2u);
     ExpectRow(result.rows[0], "词一", "2024-01-01", "◎介绍一", kRoot + "/html/gndy/dyzz/20240101/1.html");
-    ExpectRow(result.rows[1], "", "", "", kRoot + "/html/gndy/dyzz/20240102/2.html");
+    ExpectRow(result.rows[1], "第二部", "", "", kRoot + "/html/gndy/dyzz/20240102/2.html");
+}
+
+// A title whose "</a>" stands on a later line of its block is read whole: each break and the spaces and tabs
+// around it go, the markup goes as on one line; spaces away from a break stay.
+TEST(ListingTest, TitlesBrokenOverLinesAreReadWhole)
+{
+    struct Case {
+        const char* what;
+        std::string title;  // as the page writes it between the opening and "</a>"
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"break before the closing tag", "《暗巷烟火》典藏版\r\n", "《暗巷烟火》典藏版"},
+        {"indented closing tag", "《暗巷烟火》典藏版  \n\t\t  ", "《暗巷烟火》典藏版"},
+        {"break inside the name", "2026年 《暗巷\r\n    烟火》 典藏版", "2026年 《暗巷烟火》 典藏版"},
+        {"several lines",
+         "a\n\nb\xE2\x80\xA8"
+         "c\xC2\x85"
+         "d\ve\ff",
+         "abcdef"},
+        {"near-breaks stay",
+         "a\xC2\xB7"
+         "b\xE2\x80\xA6"
+         "c",
+         "a\xC2\xB7"
+         "b\xE2\x80\xA6"
+         "c"},
+        {"only a break", "\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ListingResult category =
+            ExtractCategoryPage(CategoryBlock("/html/gndy/dyzz/20240101/1.html", c.title, "2024-01-01", "简介"), kRoot);
+        ASSERT_EQ(category.rows.size(), 1u);
+        EXPECT_EQ(category.rows[0].title, c.read);
+        EXPECT_EQ(category.rows[0].date, "2024-01-01");
+
+        const ListingResult search =
+            ExtractSearchPage("<a href='/html/gndy/dyzz/20240101/1.html'><font color='red'>" + c.title +
+                                  "</font></a> ◎简介<font color='#8F8C89'>2024-01-01</font> \r\n",
+                              kRoot);
+        ASSERT_EQ(search.rows.size(), 1u);
+        EXPECT_EQ(search.rows[0].title, c.read);
+    }
+    // The title ends at the first "</a>" of its block, on whatever line; without one the block has no title.
+    const ListingResult two = ExtractCategoryPage(
+        CategoryBlock("/html/gndy/dyzz/20240101/1.html", "甲\n</a>乙", "", "") + "<a href=\"/x\" class=\"ulink\">丙",
+        kRoot);
+    ASSERT_EQ(two.rows.size(), 1u);
+    EXPECT_EQ(two.rows[0].title, "甲");
+    const ListingResult open =
+        ExtractCategoryPage("<a href=\"/html/gndy/dyzz/20240101/1.html\" class=\"ulink\">甲\r\n</td></table>", kRoot);
+    ASSERT_EQ(open.rows.size(), 1u);
+    EXPECT_EQ(open.rows[0].title, "");
 }
 
 TEST(ListingTest, HostilePagesGiveExactlyTheirRowsAtAnySize)

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+#include <algorithm>
 
 #include "startup/Settings.h"
 #include "tests/support/DownloadServers.h"
@@ -176,13 +179,99 @@ TEST(Settings, SavingWritesAPrivateFileThatReadsBackTheSame)
     EXPECT_EQ(loaded.settings.versionPage(), "http://127.0.0.1:9001/version.html") << "still follows the root";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "new"), {}), 1)
         << "no temporary file left behind";
+}
 
-    // A value that would read back as something else is refused, and the file stays as it was.
-    for (const char* secret : {"two\nlines", "a ;comment", "tab\there"}) {
+TEST(Settings, EverySecretTheFileCanHoldComesBackAsSaved)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.path() / "quenlix.conf").string();
+    Settings settings = Settings::Compiled();
+    const std::string cases[] = {
+        ";x",
+        "#x",
+        " x",
+        "x ",
+        "  both  ",
+        "a ;b",
+        "a\t;b" /* refused below: a tab */,
+        "a=b",
+        "a:b",
+        "\"quoted\"",
+        "\"",
+        "back\\slash\\",
+        "\\\";",
+        "ends in \\",
+        std::string(170, 's'),
+        std::string(175, 'q') + " ;",
+        "密钥 ；中文 ;分号",
+        "p#ss;word",
+        "",
+    };
+    for (const std::string& secret : cases) {
+        SCOPED_TRACE(secret);
         settings.aria2Secret = secret;
-        EXPECT_THROW(SaveSettings(path, settings), std::runtime_error) << secret;
+        if (secret.find('\t') != std::string::npos) {
+            EXPECT_THROW(SaveSettings(path, settings), std::runtime_error);
+            continue;
+        }
+        SaveSettings(path, settings);
+        const LoadedSettings loaded = LoadSettings(path, true);
+        ASSERT_FALSE(loaded.problem) << loaded.problem->english();
+        EXPECT_EQ(loaded.settings.aria2Secret, secret);
     }
-    EXPECT_EQ(LoadSettings(path, true).settings.aria2Secret, "p#ss;word");
+}
+
+TEST(Settings, WhatALineCannotHoldIsRefusedForItsRealCauseAndTheFileStays)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.path() / "quenlix.conf").string();
+    Settings settings = Settings::Compiled();
+    settings.aria2Secret = "kept";
+    SaveSettings(path, settings);
+    const struct {
+        std::string secret;
+        const char* reason;
+    } cases[] = {
+        {"two\nlines", "aria2 密钥含有换行或控制字符"},
+        {"tab\there", "aria2 密钥含有换行或控制字符"},
+        {std::string(300, 'x'), "aria2 密钥太长"},
+        {std::string(100, '\xE4') /* 100 bytes: fits */, ""},
+    };
+    for (const auto& c : cases) {
+        settings.aria2Secret = c.secret;
+        if (*c.reason == '\0') {
+            EXPECT_NO_THROW(SaveSettings(path, settings));
+            settings.aria2Secret = "kept";
+            SaveSettings(path, settings);
+            continue;
+        }
+        try {
+            SaveSettings(path, settings);
+            ADD_FAILURE() << "saved: " << c.secret;
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.reason));
+            EXPECT_THAT(error.what(), ::testing::Not(HasSubstr(c.secret)));
+        }
+        EXPECT_EQ(LoadSettings(path, true).settings.aria2Secret, "kept");
+    }
+}
+
+TEST(Settings, ASaveRemovesTheTemporariesAnInterruptedSaveLeft)
+{
+    TemporaryFolder folder;
+    const auto path = folder.path() / "quenlix.conf";
+    for (const char* left : {"quenlix.conf.Ab12Cd", "quenlix.conf.zzzzzz"}) {
+        std::ofstream(folder.path() / left) << "[site]\n";
+    }
+    std::ofstream(folder.path() / "quenlix.conf.bak") << "kept";
+    std::ofstream(folder.path() / "other.conf.Ab12Cd") << "kept";
+    SaveSettings(path.string(), Settings::Compiled());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.conf.Ab12Cd", "quenlix.conf", "quenlix.conf.bak"}));
 }
 
 }  // namespace

@@ -6,12 +6,19 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +51,67 @@ void ClickRow(FilmGrid* grid, int row, Qt::KeyboardModifiers mods = {})
 {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, grid->visualRect(grid->model()->index(row, 0)).center());
 }
+
+// Accepts connections on a free loopback port and never answers; tells how many came and whether each was closed.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 64) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        for (const int peer : peers_) {
+            ::close(peer);
+        }
+        ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/jsonrpc"; }
+    int accepted()
+    {
+        pollfd ready{fd_, POLLIN, 0};
+        while (::poll(&ready, 1, 0) == 1) {
+            const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (peer < 0) {
+                break;
+            }
+            peers_.push_back(peer);
+        }
+        return static_cast<int>(peers_.size());
+    }
+    // Every connection so far has been closed by its client (its request read and thrown away).
+    bool allClosed()
+    {
+        accepted();
+        for (const int peer : peers_) {
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = ::recv(peer, buffer, sizeof buffer, 0)) > 0) {
+            }
+            if (got != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> peers_;
+};
 
 }  // namespace
 
@@ -218,6 +286,63 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(window_->Label2->text(), U("已取消"));
         QVERIFY(urisInAria2().empty());
+    }
+
+    // A server at the aria2 address that answers too deep or echoes the secret back: the window lives on and no
+    // form of the secret reaches the status line, its tooltip or the dialog.
+    void aHostileAria2IsHeldAndNeverShowsTheSecret()
+    {
+        const std::string secret = "pa\"ss\\word/中文";
+        const std::string escaped = nlohmann::json(secret).dump();
+        const std::string inRequest = escaped.substr(1, escaped.size() - 2);
+        FixtureServer hostile;
+        openWindow(aria2Settings(hostile.url("/jsonrpc"), secret));
+        const auto shows = [&](const QString& text) {
+            return text.contains(QString::fromStdString(secret)) || text.contains(QString::fromStdString(inRequest));
+        };
+
+        hostile.on("/jsonrpc",
+                   ScriptedResponse::Ok("{\"result\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}"));
+        sendRows({0});
+        QVERIFY(WaitForStatus(*window_, "发送到 aria2 失败：aria2 的回应无法识别"));
+
+        const std::string echo = "{\"params\":[\"token:" + inRequest + "\"]}";
+        hostile.on("/jsonrpc",
+                   ScriptedResponse::Ok(nlohmann::json{{"error", {{"code", 1}, {"message", echo}}}}.dump()));
+        sendRows({2});
+        QVERIFY(WaitForStatus(*window_, "aria2 拒绝了请求：aria2 的回答中含有密钥，已隐藏"));
+        QVERIFY(!shows(StatusText(*window_)) && !shows(window_->Label2->toolTip()));
+
+        hostile.on("/jsonrpc",
+                   ScriptedResponse::Ok(nlohmann::json{{"result", {{"version", "token:" + secret}}}}.dump()));
+        window_->N4->trigger();
+        SettingsDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window_->findChild<SettingsDialog*>()) != nullptr && dialog->isVisible());
+        QTest::mouseClick(dialog->btnTest, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->lblTest->text(), U("aria2 的回答中含有密钥，已隐藏"), 10000);
+        QVERIFY(!shows(dialog->lblTest->text()) && !shows(dialog->lblTest->toolTip()));
+        dialog->reject();
+    }
+
+    // A test holds a connection until aria2 answers: one at a time, and closing the dialog lets it go.
+    void oneConnectionTestAtATimeAndClosingEndsIt()
+    {
+        openWindow(aria2Settings("http://127.0.0.1:1/jsonrpc", ""));
+        SilentListener silent;
+        window_->N4->trigger();
+        SettingsDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window_->findChild<SettingsDialog*>()) != nullptr && dialog->isVisible());
+        dialog->edtRpc->setText(QString::fromStdString(silent.url()));
+        for (int i = 0; i < 5; ++i) {
+            QTest::mouseClick(dialog->btnTest, Qt::LeftButton);
+        }
+        QVERIFY(!dialog->btnTest->isEnabled());
+        QTRY_COMPARE(silent.accepted(), 1);
+        QTest::qWait(200);
+        QCOMPARE(silent.accepted(), 1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(window_->findChild<SettingsDialog*>() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.allClosed(), 5000);
     }
 
     void theSettingsDialogTestsSavesPrivatelyAndTheNextListUsesTheNewRoot()

@@ -1,0 +1,133 @@
+#include "library/Schema.h"
+
+#include <array>
+#include <functional>
+
+#include "library/FilmLibrary.h"
+#include "library/SearchText.h"
+#include "library/Sqlite.h"
+
+namespace quenlix::library {
+namespace {
+
+// 1: films by detail page address, and every copy and send.
+void FirstTables(Connection& connection)
+{
+    connection.exec(R"(
+CREATE TABLE films(
+  id INTEGER PRIMARY KEY,
+  link TEXT NOT NULL UNIQUE,
+  title TEXT NOT NULL,
+  date TEXT NOT NULL,
+  intro TEXT NOT NULL,
+  category TEXT,
+  keyword TEXT,
+  first_seen INTEGER NOT NULL,
+  last_seen INTEGER NOT NULL);
+CREATE TABLE copies(
+  id INTEGER PRIMARY KEY,
+  link TEXT NOT NULL,
+  time INTEGER NOT NULL,
+  addresses TEXT NOT NULL);
+CREATE INDEX copies_by_link ON copies(link, time);
+CREATE TABLE sends(
+  id INTEGER PRIMARY KEY,
+  link TEXT NOT NULL,
+  time INTEGER NOT NULL,
+  addresses TEXT NOT NULL,
+  gids TEXT NOT NULL);
+CREATE INDEX sends_by_link ON sends(link, time);
+)");
+}
+
+// 2: the search index. Every character and every pair of neighbouring characters of a film's text is a key of
+// its own (ShortKeys): one or two characters are looked up directly, and a longer text by all its pairs at once,
+// then checked against the film's text. The index keeps no copy of the text (content='') and no column sizes
+// (nothing is ranked). Merging sixteen segments at a time rather than four halves the rewriting each listing's
+// commit does at a million films, and a search reads the few more segments in microseconds; the all-at-once merge
+// is pushed well past that, so no single commit stalls on it.
+void SearchIndex(Connection& connection)
+{
+    connection.exec(R"(
+CREATE VIRTUAL TABLE film_keys USING fts5(keys, content='', columnsize=0, detail='none', tokenize='ascii');
+INSERT INTO film_keys(film_keys, rank) VALUES('automerge', 16);
+INSERT INTO film_keys(film_keys, rank) VALUES('crisismerge', 64);
+)");
+    FilmIndex index(connection);
+    Statement films = connection.prepare("SELECT id, title, intro FROM films");
+    while (films.step()) {
+        index.add(films.integer(0), films.text(1), films.text(2), "");
+    }
+}
+
+// 3: room for a film's detail fields, in page order.
+void DetailFields(Connection& connection)
+{
+    connection.exec(R"(
+CREATE TABLE film_details(
+  film_id INTEGER NOT NULL REFERENCES films(id),
+  position INTEGER NOT NULL,
+  label TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY(film_id, position)) WITHOUT ROWID;
+)");
+}
+
+int UserVersion(Connection& connection)
+{
+    Statement version = connection.prepare("PRAGMA user_version");
+    version.step();
+    return static_cast<int>(version.integer(0));
+}
+
+}  // namespace
+
+void UpgradeSchema(Connection& connection)
+{
+    static const std::array<std::function<void(Connection&)>, kLibrarySchemaVersion> kSteps = {FirstTables, SearchIndex,
+                                                                                               DetailFields};
+    // Most opens find the schema current; they need no write lock.
+    if (UserVersion(connection) == kLibrarySchemaVersion) {
+        return;
+    }
+    WriteTransaction transaction(connection);
+    const int found = UserVersion(connection);
+    if (found > kLibrarySchemaVersion) {
+        throw NewerSchema("the library has schema version " + std::to_string(found) + ", this program knows " +
+                          std::to_string(kLibrarySchemaVersion));
+    }
+    for (int version = found; version < kLibrarySchemaVersion; ++version) {
+        kSteps.at(static_cast<std::size_t>(version))(connection);
+    }
+    connection.exec("PRAGMA user_version = " + std::to_string(kLibrarySchemaVersion));
+    transaction.commit();
+}
+
+std::string DetailsText(Connection& connection, std::int64_t filmId)
+{
+    Statement fields = connection.prepare("SELECT label, value FROM film_details WHERE film_id = ? ORDER BY position");
+    fields.bind(1, filmId);
+    std::string text;
+    while (fields.step()) {
+        text += fields.text(0) + " " + fields.text(1) + "\n";
+    }
+    return text;
+}
+
+FilmIndex::FilmIndex(Connection& connection)
+    : add_(connection.prepare("INSERT INTO film_keys(rowid, keys) VALUES(?, ?)")),
+      remove_(connection.prepare("INSERT INTO film_keys(film_keys, rowid, keys) VALUES('delete', ?, ?)"))
+{
+}
+
+void FilmIndex::add(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details)
+{
+    add_.bind(1, filmId).bind(2, ShortKeys({title, intro, details})).run();
+}
+
+void FilmIndex::remove(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details)
+{
+    remove_.bind(1, filmId).bind(2, ShortKeys({title, intro, details})).run();
+}
+
+}  // namespace quenlix::library

@@ -1,0 +1,341 @@
+#include "ui/FilmDetailsDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "site/Errors.h"
+#include "site/FtpFiles.h"
+#include "site/FtpLinks.h"
+#include "site/OneUri.h"
+#include "jobs/FailureReason.h"
+#include "jobs/StatusTexts.h"
+#include "ui/PlainText.h"
+
+namespace quenlix {
+namespace {
+
+constexpr const char* kSizeKey = "FilmDetailsDialog/size";
+constexpr const char* kFetching = "正在获取影片详情......";
+constexpr const char* kNoneChecked = "请先勾选要下载的文件";
+constexpr const char* kSending = "正在发送到 aria2......";
+
+enum Column { NameColumn = 0, ServerColumn = 1, SizeColumn = 2 };
+
+// The size chosen in this run, for a dialog without a state file.
+QSize& SizeThisRun()
+{
+    static QSize size;
+    return size;
+}
+
+// Site text for a widget: control characters (other than the line breaks a value keeps) and the bidirectional
+// controls that could reorder what is shown become U+FFFD; a tab becomes a space.
+QString DisplayText(const std::string& text, bool keepLineBreaks = false)
+{
+    QString shown = QString::fromUtf8(text);
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u == u'\t') {
+            c = QLatin1Char(' ');
+        } else if ((u == u'\n' && !keepLineBreaks) || (u < 0x20 && u != u'\n') || (u >= 0x7F && u <= 0x9F) ||
+                   (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029) {
+            c = QChar(0xFFFD);
+        }
+    }
+    return shown;
+}
+
+// The fields as lines "译名：Harbour Days"; a value's further lines indented under its first.
+QString FieldsText(const std::vector<FilmField>& fields)
+{
+    QString text;
+    for (const FilmField& field : fields) {
+        const QString label = DisplayText(field.label) + QStringLiteral("：");
+        QString value = DisplayText(field.value, true);
+        value.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(label.size(), QChar(0x3000)));
+        text += label + value + QLatin1Char('\n');
+    }
+    return text;
+}
+
+}  // namespace
+
+FilmDetailsDialog::FilmDetailsDialog(FilmDetailsFilm film, FilmDetailsServices services, QWidget* parent)
+    : QDialog(parent),
+      film_(std::move(film)),
+      services_(std::move(services))
+{
+    setWindowTitle(QStringLiteral("影片详情 - ") + DisplayText(film_.title));
+    setSizeGripEnabled(true);
+
+    fieldsView = new QPlainTextEdit(this);
+    fieldsView->setReadOnly(true);
+    fieldsView->setPlainText(DisplayText(film_.title) + QLatin1Char('\n') + DisplayText(film_.intro, true));
+
+    filesView = new QTreeWidget(this);
+    filesView->setColumnCount(3);
+    filesView->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("服务器"), QStringLiteral("大小")});
+    filesView->setRootIsDecorated(false);
+    filesView->setUniformRowHeights(true);
+    filesView->setSelectionMode(QAbstractItemView::SingleSelection);
+    filesView->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    filesView->header()->setStretchLastSection(false);
+    filesView->installEventFilter(this);
+
+    statusLabel = new QLabel(this);
+    statusLabel->setWordWrap(true);
+
+    btnCopy = new QPushButton(QStringLiteral("复制所选地址"), this);
+    btnSend = new QPushButton(QStringLiteral("发送所选到 aria2"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    // Qt's own Close button would be worded in English.
+    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
+    buttons->addButton(btnCopy, QDialogButtonBox::ActionRole);
+    buttons->addButton(btnSend, QDialogButtonBox::ActionRole);
+    btnCopy->setAutoDefault(false);
+    btnSend->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(btnCopy, &QPushButton::clicked, this, &FilmDetailsDialog::copyChecked);
+    connect(btnSend, &QPushButton::clicked, this, &FilmDetailsDialog::sendChecked);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fieldsView, 3);
+    layout->addWidget(filesView, 2);
+    layout->addWidget(statusLabel);
+    layout->addWidget(buttons);
+
+    // Outside the file list too (on a button, say), Ctrl+A and Ctrl+C act on the files; the fields view keeps
+    // its own, since it takes them before any shortcut.
+    auto* checkAllKey = new QShortcut(QKeySequence::SelectAll, this);
+    connect(checkAllKey, &QShortcut::activated, this, &FilmDetailsDialog::checkAll);
+    auto* copyKey = new QShortcut(QKeySequence::Copy, this);
+    connect(copyKey, &QShortcut::activated, this, &FilmDetailsDialog::copyChecked);
+
+    QSize size = SizeThisRun();
+    if (!services_.stateFile.empty()) {
+        size = QSettings(QString::fromStdString(services_.stateFile), QSettings::IniFormat).value(kSizeKey).toSize();
+    }
+    resize(size.isValid() ? size : QSize(640, 560));
+
+    filesView->setFocus();
+    if (film_.detailPage.empty()) {
+        showStatus(QString::fromUtf8(status_text::kCopyNoDetailPage));
+        return;
+    }
+    showStatus(QString::fromUtf8(kFetching));
+    fetcher_ = std::jthread([this](const std::stop_token& stop) { fetchDetails(stop); });
+}
+
+FilmDetailsDialog::~FilmDetailsDialog()
+{
+    stopWork();
+}
+
+void FilmDetailsDialog::stopWork()
+{
+    fetcher_.request_stop();
+    sender_.request_stop();
+}
+
+void FilmDetailsDialog::done(int result)
+{
+    stopWork();
+    SizeThisRun() = size();
+    if (!services_.stateFile.empty()) {
+        QSettings(QString::fromStdString(services_.stateFile), QSettings::IniFormat).setValue(kSizeKey, size());
+    }
+    QDialog::done(result);
+}
+
+void FilmDetailsDialog::fetchDetails(const std::stop_token& stop)
+{
+    const auto post = [this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    };
+    std::vector<std::string> addresses;
+    try {
+        const std::string page = FetchPage(film_.detailPage, stop, services_.limits);
+        const DecodedText decoded = DecodedText::FromDecoder(page);
+        std::vector<FilmField> fields = ReadFilmFields(decoded.text());
+        addresses = SplitFtpLinks(ExtractFtpLinks(decoded, stop));
+        if (addresses.size() > kMaxFtpFiles) {
+            addresses.resize(kMaxFtpFiles);
+        }
+        post([this, fields = std::move(fields), addresses]() mutable { showPage(std::move(fields), addresses); });
+    } catch (const Cancelled&) {
+        return;  // closed: nobody is looking
+    } catch (const std::exception& error) {
+        const std::optional<std::string> reason = FailureReason(error);
+        const QString text =
+            QStringLiteral("获取影片详情失败：") + QString::fromStdString(reason.value_or(status_text::kInternalError));
+        post([this, text] { showStatus(text); });
+        return;
+    }
+    CheckFtpSizes(
+        addresses,
+        [this, &post](std::size_t index, const FtpSize& size) { post([this, index, size] { showSize(index, size); }); },
+        stop, services_.sizeLimits);
+}
+
+void FilmDetailsDialog::showPage(std::vector<FilmField> fields, std::vector<std::string> addresses)
+{
+    fields_ = std::move(fields);
+    addresses_ = std::move(addresses);
+    if (!fields_.empty()) {
+        fieldsView->setPlainText(FieldsText(fields_));
+    }
+    for (const std::string& address : addresses_) {
+        const FtpFile file = DescribeFtpFile(address);
+        auto* item = new QTreeWidgetItem(filesView);
+        item->setText(NameColumn, DisplayText(file.name));
+        item->setText(ServerColumn, DisplayText(file.server));
+        item->setText(SizeColumn, QStringLiteral("…"));
+        item->setToolTip(NameColumn, PlainToolTip(DisplayText(AsOneUri(address))));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(NameColumn, Qt::Checked);
+    }
+    filesView->resizeColumnToContents(ServerColumn);
+    if (filesView->topLevelItemCount() > 0) {
+        filesView->setCurrentItem(filesView->topLevelItem(0));
+    }
+    showStatus(addresses_.empty() ? QString::fromUtf8(status_text::kCopyNoAddressFound) : QString());
+    emit fieldsRead();
+}
+
+void FilmDetailsDialog::showSize(std::size_t index, const FtpSize& size)
+{
+    QTreeWidgetItem* item = filesView->topLevelItem(static_cast<int>(index));
+    if (item == nullptr) {
+        return;
+    }
+    item->setText(SizeColumn, size.bytes ? QString::fromStdString(DescribeFileSize(*size.bytes))
+                                         : QStringLiteral("无法访问：") +
+                                               QString::fromStdString(FtpSizeFailureChinese(size.failure)));
+    filesView->resizeColumnToContents(SizeColumn);
+}
+
+void FilmDetailsDialog::showStatus(const QString& text)
+{
+    ShowPlainText(statusLabel, text);
+}
+
+std::vector<std::string> FilmDetailsDialog::checkedAddresses() const
+{
+    std::vector<std::string> checked;
+    for (int row = 0; row < filesView->topLevelItemCount(); ++row) {
+        if (filesView->topLevelItem(row)->checkState(NameColumn) == Qt::Checked) {
+            checked.push_back(addresses_.at(static_cast<std::size_t>(row)));
+        }
+    }
+    return checked;
+}
+
+void FilmDetailsDialog::checkAll()
+{
+    for (int row = 0; row < filesView->topLevelItemCount(); ++row) {
+        filesView->topLevelItem(row)->setCheckState(NameColumn, Qt::Checked);
+    }
+}
+
+void FilmDetailsDialog::copyChecked()
+{
+    if (addresses_.empty()) {
+        showStatus(QString::fromUtf8(status_text::kCopyNoAddressFound));
+        return;
+    }
+    const std::vector<std::string> checked = checkedAddresses();
+    if (checked.empty()) {
+        showStatus(QString::fromUtf8(kNoneChecked));
+        return;
+    }
+    // The popup's clipboard text: each address one URI, each line ended by CR LF.
+    std::string text;
+    for (const std::string& address : checked) {
+        text += AsOneUri(address) + "\r\n";
+    }
+    if (services_.copyText) {
+        services_.copyText(text);
+    }
+    showStatus(QString::fromUtf8(status_text::kCopyDone));
+}
+
+void FilmDetailsDialog::sendChecked()
+{
+    if (!btnSend->isEnabled()) {
+        return;  // a send is under way
+    }
+    if (addresses_.empty()) {
+        showStatus(QString::fromUtf8(status_text::kCopyNoAddressFound));
+        return;
+    }
+    std::vector<std::string> checked = checkedAddresses();
+    if (checked.empty()) {
+        showStatus(QString::fromUtf8(kNoneChecked));
+        return;
+    }
+    btnSend->setEnabled(false);
+    showStatus(QString::fromUtf8(kSending));
+    sender_ = std::jthread([this, checked = std::move(checked)](const std::stop_token& stop) {
+        QString text;
+        std::size_t sent = 0;
+        try {
+            for (const std::string& address : checked) {
+                Aria2AddUri(services_.aria2, address, stop);
+                ++sent;
+            }
+            text = QString::fromStdString(status_text::SendDone(sent));
+        } catch (const Cancelled&) {
+            return;
+        } catch (const Aria2Error& error) {
+            text = QString::fromStdString(error.chinese());
+        } catch (const std::exception& error) {
+            text = QString::fromStdString(
+                status_text::SendFailed(FailureReason(error).value_or(status_text::kInternalError)));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                showStatus(text);
+                btnSend->setEnabled(true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool FilmDetailsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != filesView || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool space = key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
+    const bool checkAllKeys = key->matches(QKeySequence::SelectAll);
+    const bool copyKeys = key->matches(QKeySequence::Copy);
+    if (!space && !checkAllKeys && !copyKeys) {
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // the list's own keys, not the dialog's shortcuts
+        return true;
+    }
+    if (space) {
+        if (QTreeWidgetItem* item = filesView->currentItem()) {
+            item->setCheckState(NameColumn, item->checkState(NameColumn) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        }
+    } else if (checkAllKeys) {
+        checkAll();
+    } else {
+        copyChecked();
+    }
+    return true;
+}
+
+}  // namespace quenlix

@@ -1,0 +1,92 @@
+// A film's details before downloading: the detail page's labelled fields, and its files with their sizes, each
+// with a check box, so only the chosen files are copied or sent to aria2.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "site/Aria2Rpc.h"
+#include "site/Fetch.h"
+#include "site/FilmFields.h"
+#include "site/FtpSizes.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace quenlix {
+
+// The film as the grid shows it.
+struct FilmDetailsFilm {
+    std::string title;
+    std::string intro;
+    std::string detailPage;  // its detail page address
+};
+
+// What the dialog works with besides the film.
+struct FilmDetailsServices {
+    FetchLimits limits;        // for the detail page, as copying uses
+    FtpSizeLimits sizeLimits;  // for each file's size
+    Aria2Endpoint aria2;       // where 发送所选到 aria2 sends
+    // Puts text on the clipboard (the window's own way of doing it).
+    std::function<void(const std::string& text)> copyText;
+    // An ini file the dialog's size is kept in between runs; empty keeps it for this run only.
+    std::string stateFile;
+};
+
+class FilmDetailsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Starts fetching the detail page at once, off the window thread.
+    FilmDetailsDialog(FilmDetailsFilm film, FilmDetailsServices services, QWidget* parent = nullptr);
+    ~FilmDetailsDialog() override;  // stops the fetch, the size checks and a send, and waits for them
+    FilmDetailsDialog(const FilmDetailsDialog&) = delete;
+    FilmDetailsDialog& operator=(const FilmDetailsDialog&) = delete;
+
+    // The page's fields once it came (for the film library to keep); empty before, or for a page without any.
+    const std::vector<FilmField>& fields() const { return fields_; }
+    // The addresses of the checked rows, in page order.
+    std::vector<std::string> checkedAddresses() const;
+
+    void copyChecked();
+    void sendChecked();
+    void checkAll();
+
+    QPlainTextEdit* fieldsView;  // the fields as plain text, or the grid's title and intro
+    QTreeWidget* filesView;      // one row a file: name (with its check box), server, size
+    QLabel* statusLabel;
+    QPushButton* btnCopy;
+    QPushButton* btnSend;
+
+signals:
+    // The page came and fields() holds what it carries (possibly nothing).
+    void fieldsRead();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void fetchDetails(const std::stop_token& stop);
+    void showPage(std::vector<FilmField> fields, std::vector<std::string> addresses);
+    void showSize(std::size_t index, const FtpSize& size);
+    void showStatus(const QString& text);
+    void stopWork();
+
+    FilmDetailsFilm film_;
+    FilmDetailsServices services_;
+    std::vector<FilmField> fields_;
+    std::vector<std::string> addresses_;
+    // Declared last: they go first, so nothing they post can outlive what it needs.
+    std::jthread sender_;
+    std::jthread fetcher_;
+};
+
+}  // namespace quenlix
