@@ -87,11 +87,6 @@ void GuardedSurface::clearRows()
     forward([&](WindowSurface& w) { w.clearRows(); });
 }
 
-void GuardedSurface::addRow(const std::string& title, const std::string& date, const std::string& intro)
-{
-    forward([&](WindowSurface& w) { w.addRow(title, date, intro); });
-}
-
 void GuardedSurface::setPageBound(int maximum)
 {
     forward([&](WindowSurface& w) { w.setPageBound(maximum); });
@@ -147,14 +142,16 @@ void GuardedSurface::listingShown()
     forward([&](WindowSurface& w) { w.listingShown(); });
 }
 
-void GuardedSurface::addListingRow(std::size_t index, const ListingRow& row)
+void GuardedSurface::addListingRows(std::vector<ListingRow> rows)
 {
     forward([&](WindowSurface& w) {
         // A listing longer than the table keeps the links of its first 25 rows; later rows have no slot.
-        if (row.link && index < RowLinkTable::kSlots) {
-            RowLinks.set(static_cast<int>(index), *row.link);
+        for (std::size_t index = 0; index < rows.size() && index < RowLinkTable::kSlots; ++index) {
+            if (rows[index].link) {
+                RowLinks.set(static_cast<int>(index), *rows[index].link);
+            }
         }
-        w.addRowWithLink(row.title, row.date, row.intro, row.link.value_or(std::string()));
+        w.addRows(std::move(rows));
     });
 }
 
@@ -222,14 +219,14 @@ std::optional<Answer> GuardedSurface::waitForWindow(Ask&& ask)
     return answer->wait(stop_, gate_.closing_.get_token());
 }
 
-std::string GuardedSurface::categoryText()
+std::string GuardedSurface::waitForCategoryText()
 {
     return waitForWindow<std::string>(
                [](WindowSurface& w, std::function<void(std::string)> give) { w.categoryTextThen(std::move(give)); })
         .value_or(std::string());
 }
 
-void GuardedSurface::messageBox(const std::string& caption, const std::string& text, MessageKind kind)
+void GuardedSurface::messageBoxAndWait(const std::string& caption, const std::string& text, MessageKind kind)
 {
     waitForWindow<bool>([&](WindowSurface& w, std::function<void(bool)> give) {
         w.messageBoxThen(caption, text, kind, [give = std::move(give)] { give(true); });

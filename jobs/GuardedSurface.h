@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "site/Listing.h"
 #include "jobs/WindowSurface.h"
@@ -34,7 +35,7 @@ private:
     std::condition_variable windowWaitsOver_;
     std::stop_source closing_;
     Generation listing_ = 0;
-    int windowWaits_ = 0;  // categoryText and messageBox calls under way
+    int windowWaits_ = 0;  // waits for the window's answer under way
     bool closed_ = false;
 };
 
@@ -50,7 +51,6 @@ public:
     // so a stale job's call can never follow the first call of the job that superseded it.
     void status(const std::string& text);
     void clearRows();
-    void addRow(const std::string& title, const std::string& date, const std::string& intro);
     void setPageBound(int maximum);
     void setPageText(const std::string& text);
     void setBrowsingEnabled(bool on);
@@ -63,17 +63,17 @@ public:
     void setCategoryLock(CategoryLock lock);
     void listingShown();
 
-    // RowLinks[index] := the row's link (when it has one and the slot exists), then the row into the grid:
-    // one step, so the grid and the link table never disagree about which listing they show.
-    void addListingRow(std::size_t index, const ListingRow& row);
+    // Each row's link into its RowLinks slot (when it has one and the slot exists), then the rows into the grid
+    // in one call: one step, so the grid and the link table never disagree about which listing they show.
+    void addListingRows(std::vector<ListingRow> rows);
     // RowLinks.linkFor(index, ownLink), or none once the job has no say. Throws std::out_of_range below 0.
     std::optional<std::string> rowLink(int index, const std::string& ownLink = {});
 
     // These wait for the window thread's answer, so the gate's lock is not held while they wait. The wait ends
     // at once when the job is stopped or the gate closes; closing the gate waits for them to leave.
-    // categoryText gives the empty text once the job has no say.
-    std::string categoryText();
-    void messageBox(const std::string& caption, const std::string& text, MessageKind kind);
+    // waitForCategoryText gives the empty text once the job has no say.
+    std::string waitForCategoryText();
+    void messageBoxAndWait(const std::string& caption, const std::string& text, MessageKind kind);
 
 private:
     bool hasSayLocked() const;

@@ -14,16 +14,17 @@ void ListJob(const Data& record, JobContext& job)
         return;
     }
     GuardedSurface& surface = job.surface;
-    surface.status(status_text::ListStarting(surface.categoryText()));
+    surface.status(status_text::ListStarting(surface.waitForCategoryText()));
     surface.clearRows();
     surface.setBrowsingEnabled(false);
     surface.setPageText(record.Page);
-    FetchAndShowListing(
-        ListPageUrl(record.Url, record.Page), ExtractCategoryPage,
-        {[&surface] { return status_text::ListEmpty(surface.categoryText()); },
-         [&surface] { return status_text::ListDone(surface.categoryText()); },
-         [&surface](const std::string& reason) { return status_text::ListFailed(surface.categoryText(), reason); }},
-        job);
+    FetchAndShowListing(ListPageUrl(record.Url, record.Page), ExtractCategoryPage,
+                        {[&surface] { return status_text::ListEmpty(surface.waitForCategoryText()); },
+                         [&surface] { return status_text::ListDone(surface.waitForCategoryText()); },
+                         [&surface](const std::string& reason) {
+                             return status_text::ListFailed(surface.waitForCategoryText(), reason);
+                         }},
+                        job);
 }
 
 }  // namespace quenlix

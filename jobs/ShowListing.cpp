@@ -1,5 +1,7 @@
 #include "jobs/ShowListing.h"
 
+#include <utility>
+
 #include "site/Errors.h"
 #include "site/Fetch.h"
 #include "jobs/FailureReason.h"
@@ -7,14 +9,12 @@
 
 namespace quenlix {
 
-void ShowListing(const ListingResult& listing, GuardedSurface& surface)
+void ShowListing(ListingResult listing, GuardedSurface& surface)
 {
     if (listing.pageCount) {
         surface.setPageBound(*listing.pageCount);
     }
-    for (std::size_t i = 0; i < listing.rows.size(); ++i) {
-        surface.addListingRow(i, listing.rows[i]);
-    }
+    surface.addListingRows(std::move(listing.rows));
 }
 
 void FetchAndShowListing(const std::string& url,
@@ -31,11 +31,12 @@ void FetchAndShowListing(const std::string& url,
             surface.status(texts.empty());
             return;
         }
-        const ListingResult listing = extract(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop);
-        ShowListing(listing, surface);
+        ListingResult listing = extract(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop);
+        const bool noFilms = listing.rows.empty();
+        ShowListing(std::move(listing), surface);
         surface.listingShown();
         surface.setBrowsingEnabled(true);
-        surface.status(texts.done() + (listing.rows.empty() ? status_text::kNoFilmsFound : ""));
+        surface.status(texts.done() + (noFilms ? status_text::kNoFilmsFound : ""));
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {

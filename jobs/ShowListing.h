@@ -12,8 +12,8 @@
 
 namespace quenlix {
 
-// The page bound when the listing names one, then each row in order with its link in its RowLinks slot.
-void ShowListing(const ListingResult& listing, GuardedSurface& surface);
+// The page bound when the listing names one, then the rows in order, each link in its RowLinks slot.
+void ShowListing(ListingResult listing, GuardedSurface& surface);
 
 // The status texts of one kind of listing, each asked for only when it is shown.
 struct ListingTexts {

@@ -1,12 +1,15 @@
 // What the background jobs may do to the main window. The window implements it; tests record it.
 // Jobs call these from their own threads; an implementation carries each call to its window thread.
 // None may wait for the window thread: they are made under the lock that starting a list or search job also
-// takes. What needs the window's answer (the category text, a message box closed) goes through the ...Then forms,
-// whose answer comes from the window thread; the job waits for it only while it still has a say.
+// takes. What needs the window's answer (the category text, a message box closed) is asked through the ...Then
+// forms, whose answer comes from the window thread; the job waits for it only while it still has a say.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "site/Listing.h"
 
 namespace quenlix {
 
@@ -21,25 +24,16 @@ public:
     virtual ~WindowSurface() = default;
 
     virtual void status(const std::string& text) = 0;  // the status line
-    virtual std::string categoryText() = 0;            // current text of the category box
     virtual void clearRows() = 0;
-    virtual void addRow(const std::string& title, const std::string& date, const std::string& intro) = 0;
-    // addRow for a listing row, with the row's own detail page address (empty when it has none). A window that
-    // keeps it lets every row be copied, also past the link table's end; the default drops it.
-    virtual void addRowWithLink(const std::string& title, const std::string& date, const std::string& intro,
-                                const std::string& link)
-    {
-        (void)link;
-        addRow(title, date, intro);
-    }
+    // A listing's rows, appended to the grid in the site's order in one step. Each row keeps its own detail page
+    // address (when it has one), so every row can be copied, also past the link table's end.
+    virtual void addRows(std::vector<ListingRow> rows) = 0;
     virtual void setPageBound(int maximum) = 0;             // the page spinner's maximum
     virtual void setPageText(const std::string& text) = 0;  // raises the page change when it differs
     virtual void setBrowsingEnabled(bool on) = 0;           // category, search box and button, spinner, copy item
     virtual void setPageBoxEnabled(bool on) = 0;
     virtual void setOfflinePanel(bool on) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
-    virtual void messageBox(const std::string& caption, const std::string& text,
-                            MessageKind kind) = 0;  // returns when closed
     virtual void openInBrowser(const std::string& address) = 0;
     virtual void startExitTimer() = 0;
     virtual void showCategory(int index) = 0;  // shows item index in the category box without starting a load
@@ -48,15 +42,11 @@ public:
     // A list or search job has put its listing (possibly empty) into the grid; what the window shows from now on.
     virtual void listingShown() {}
 
-    // categoryText and messageBox without waiting: answer and closed are called on the window thread, or never
-    // when the window is going away. The defaults answer at once on the calling thread.
-    virtual void categoryTextThen(std::function<void(std::string)> answer) { answer(categoryText()); }
+    // The category box's current text, and a message box shown until the user closes it: answer and closed are
+    // called on the window thread, or never when the window is going away.
+    virtual void categoryTextThen(std::function<void(std::string)> answer) = 0;
     virtual void messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
-                                std::function<void()> closed)
-    {
-        messageBox(caption, text, kind);
-        closed();
-    }
+                                std::function<void()> closed) = 0;
 };
 
 }  // namespace quenlix

@@ -8,6 +8,11 @@ namespace quenlix {
 
 CategoryCompleter::CategoryCompleter(QComboBox* box) : QObject(box), box_(box)
 {
+    box_->setCompleter(nullptr);  // one typed key, one text change
+    // Enter, or focus leaving the box, would make the box pick the item its typed text names and load that list
+    // a second time (or, at start, load a list nobody asked for).
+    disconnect(box_->lineEdit(), &QLineEdit::returnPressed, box_, nullptr);
+    disconnect(box_->lineEdit(), &QLineEdit::editingFinished, box_, nullptr);
     pause_.setSingleShot(true);
     pause_.setInterval(kTypingPause);
     connect(&pause_, &QTimer::timeout, this, &CategoryCompleter::typed);

@@ -2,11 +2,13 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolTip>
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 #include "ui/PlainText.h"
 
@@ -14,40 +16,15 @@ namespace quenlix {
 
 namespace {
 
-constexpr int kSlotRole = Qt::UserRole + 1;
-constexpr int kLinkRole = Qt::UserRole + 2;
-
-struct Column {
-    const char* header;
-    int width;
-    Qt::Alignment alignment;
-};
-
-const std::array<Column, 3> kColumns{{
-    {"影片名称", 298, Qt::AlignLeft | Qt::AlignVCenter},
-    {"日期", 92, Qt::AlignCenter},
-    {"简介", 232, Qt::AlignLeft | Qt::AlignVCenter},
-}};
-
-QTableWidgetItem* MakeCell(const QString& text, int column)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);  // never editable
-    item->setTextAlignment(kColumns[static_cast<std::size_t>(column)].alignment);
-    return item;
-}
+constexpr std::array<int, FilmListModel::kColumns> kColumnWidths{298, 92, 232};
 
 }  // namespace
 
-FilmGrid::FilmGrid(QWidget* parent) : QTableWidget(0, 3, parent)
+FilmGrid::FilmGrid(QWidget* parent) : QTableView(parent), films_(new FilmListModel(this))
 {
-    QStringList headers;
-    for (const Column& column : kColumns) {
-        headers << QString::fromUtf8(column.header);
-    }
-    setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < 3; ++c) {
-        setColumnWidth(c, kColumns[static_cast<std::size_t>(c)].width);
+    setModel(films_);
+    for (int c = 0; c < FilmListModel::kColumns; ++c) {
+        setColumnWidth(c, kColumnWidths.at(static_cast<std::size_t>(c)));
     }
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setSectionsClickable(true);
@@ -65,24 +42,15 @@ FilmGrid::FilmGrid(QWidget* parent) : QTableWidget(0, 3, parent)
 
 void FilmGrid::clearRows()
 {
-    clearSelection();
-    setRowCount(0);
-    setCurrentItem(nullptr);
+    films_->clear();
     // The next rows arrive in the site's order; an arrow would claim otherwise. Each column keeps its direction.
     sortColumn_ = -1;
     horizontalHeader()->setSortIndicatorShown(false);
 }
 
-void FilmGrid::addRow(const QString& title, const QString& date, const QString& intro, const QString& link)
+void FilmGrid::addRows(std::vector<FilmRow> rows)
 {
-    const int row = rowCount();
-    insertRow(row);
-    const std::array<QString, 3> texts{title, date, intro};
-    for (int c = 0; c < 3; ++c) {
-        setItem(row, c, MakeCell(texts[static_cast<std::size_t>(c)], c));
-    }
-    item(row, 0)->setData(kSlotRole, row);
-    item(row, 0)->setData(kLinkRole, link);
+    films_->append(std::move(rows));
 }
 
 int FilmGrid::selectedRowIndex() const
@@ -117,73 +85,62 @@ QList<int> FilmGrid::selectedRowsInGridOrder() const
 
 int FilmGrid::slotOfRow(int row) const
 {
-    const QTableWidgetItem* cell = row >= 0 ? item(row, 0) : nullptr;
-    return cell == nullptr ? -1 : cell->data(kSlotRole).toInt();
+    return row >= 0 && row < rowCount() ? films_->row(row).slot : -1;
 }
 
 QString FilmGrid::linkOfRow(int row) const
 {
-    const QTableWidgetItem* cell = row >= 0 ? item(row, 0) : nullptr;
-    return cell == nullptr ? QString() : cell->data(kLinkRole).toString();
+    return row >= 0 && row < rowCount() ? films_->row(row).link : QString();
 }
 
 void FilmGrid::sortByHeader(int column)
 {
-    if (column < 0 || column >= 3) {
+    if (column < 0 || column >= FilmListModel::kColumns) {
         return;
     }
-    auto& direction = directions_[static_cast<std::size_t>(column)];
+    auto& direction = directions_.at(static_cast<std::size_t>(column));
     if (column == sortColumn_) {
         direction = direction == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     }
     sortColumn_ = column;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(column, direction);
-    sortRows(column, direction);
+    films_->sortRows(column, direction);
 }
 
-void FilmGrid::sortRows(int column, Qt::SortOrder order)
+void FilmGrid::setPopupMenu(QMenu* menu)
 {
-    // Rows are known by their first cell, which moves with them.
-    QList<const QTableWidgetItem*> selectedKeys;
-    for (const int row : selectedRowsInGridOrder()) {
-        selectedKeys << item(row, 0);
-    }
-    const QTableWidgetItem* currentKey = currentRow() >= 0 ? item(currentRow(), 0) : nullptr;
+    popup_ = menu;
+    connect(this, &QWidget::customContextMenuRequested, menu,
+            [this, menu](const QPoint& at) { menu->popup(viewport()->mapToGlobal(at)); });
+}
 
-    std::vector<std::array<QTableWidgetItem*, 3>> rows(static_cast<std::size_t>(rowCount()));
-    for (int r = 0; r < rowCount(); ++r) {
-        for (int c = 0; c < 3; ++c) {
-            rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = takeItem(r, c);
-        }
+void FilmGrid::openPopupOnSelectedRow()
+{
+    QPoint at(0, 0);
+    if (const int row = selectedRowIndex(); row >= 0) {
+        const QModelIndex cell = model()->index(row, 0);
+        scrollTo(cell);
+        at = visualRect(cell).center();
     }
-    const auto c = static_cast<std::size_t>(column);
-    // Plain UTF-16 code unit order, case-sensitive; equal texts keep their order.
-    std::stable_sort(rows.begin(), rows.end(), [c, order](const auto& a, const auto& b) {
-        const int result = QString::compare(a[c]->text(), b[c]->text(), Qt::CaseSensitive);
-        return order == Qt::AscendingOrder ? result < 0 : result > 0;
-    });
-    for (int r = 0; r < rowCount(); ++r) {
-        for (int k = 0; k < 3; ++k) {
-            setItem(r, k, rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]);
-        }
-    }
+    popup_->popup(viewport()->mapToGlobal(at));
+}
 
-    QItemSelection selection;
-    for (const QTableWidgetItem* key : selectedKeys) {
-        const QModelIndex first = model()->index(key->row(), 0);
-        selection.select(first, first.siblingAtColumn(2));
+void FilmGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (popup_ != nullptr &&
+        (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))) {
+        openPopupOnSelectedRow();
+        event->accept();
+        return;
     }
-    if (currentKey != nullptr) {
-        selectionModel()->setCurrentIndex(model()->index(currentKey->row(), 0), QItemSelectionModel::NoUpdate);
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    QTableView::keyPressEvent(event);
 }
 
 void FilmGrid::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
-        QTableWidget::mousePressEvent(event);
+        QTableView::mousePressEvent(event);
         return;
     }
     // A press below the last row keeps the selection.
@@ -194,7 +151,7 @@ void FilmGrid::mousePressEvent(QMouseEvent* event)
     }
     // A left press selects the way extended selection does (only that row, or with Ctrl and Shift more).
     if (event->button() == Qt::LeftButton) {
-        QTableWidget::mousePressEvent(event);
+        QTableView::mousePressEvent(event);
         return;
     }
     // A right press inside the selection keeps it for the popup menu, as file managers do; elsewhere it selects
@@ -209,7 +166,7 @@ void FilmGrid::mousePressEvent(QMouseEvent* event)
 bool FilmGrid::viewportEvent(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip) {
-        return QTableWidget::viewportEvent(event);
+        return QTableView::viewportEvent(event);
     }
     // A cell whose text does not fit shows it in full; one that fits shows nothing.
     const auto* help = static_cast<QHelpEvent*>(event);

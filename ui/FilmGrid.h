@@ -1,22 +1,31 @@
-// The film grid: three plain text columns, whole-row extended selection, and header-click sorting by UTF-16
-// code units. Every row remembers the link slot it was added under and its own detail page address, so a sort
-// never mixes up whose links are copied and rows past the link table's end can be copied too.
+// The film grid: the view of the listing on screen (FilmListModel), three plain text columns, whole-row extended
+// selection, and header-click sorting by UTF-16 code units. Every row remembers the link slot it was added under
+// and its own detail page address, so a sort never mixes up whose links are copied and rows past the link
+// table's end can be copied too.
 #pragma once
 
-#include <QTableWidget>
+#include <QTableView>
 
 #include <array>
+#include <vector>
+
+#include "ui/FilmListModel.h"
+
+class QMenu;
 
 namespace quenlix {
 
-class FilmGrid : public QTableWidget {
+class FilmGrid : public QTableView {
     Q_OBJECT
 public:
     explicit FilmGrid(QWidget* parent = nullptr);
 
     void clearRows();  // also drops the sort indicator: new rows come in the site's order
-    // Appended at the end, unsorted; its slot is the number of rows added since the last clearing.
-    void addRow(const QString& title, const QString& date, const QString& intro, const QString& link = {});
+    // A listing's rows, appended at the end in one step, unsorted.
+    void addRows(std::vector<FilmRow> rows);
+
+    int rowCount() const { return films_->rowCount(); }
+    QString text(int row, int column) const { return films_->text(row, column); }
 
     // The selected row: the current row when it is selected, else the topmost selected one; -1 when none.
     int selectedRowIndex() const;
@@ -26,6 +35,10 @@ public:
     int slotOfRow(int row) const;
     QString linkOfRow(int row) const;
 
+    // The menu a right click opens at the pointer, and the Menu key or Shift+F10 on the selected row.
+    void setPopupMenu(QMenu* menu);
+    void openPopupOnSelectedRow();
+
     // What a click on a column header does: a new sort column sorts in its own direction, the sort
     // column toggles.
     void sortByHeader(int column);
@@ -33,15 +46,18 @@ public:
     Qt::SortOrder columnDirection(int column) const { return directions_.at(static_cast<std::size_t>(column)); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void sortRows(int column, Qt::SortOrder order);
     bool isElided(const QModelIndex& index);
 
+    FilmListModel* films_;
+    QMenu* popup_ = nullptr;
     int sortColumn_ = -1;
-    std::array<Qt::SortOrder, 3> directions_{Qt::AscendingOrder, Qt::AscendingOrder, Qt::AscendingOrder};
+    std::array<Qt::SortOrder, FilmListModel::kColumns> directions_{Qt::AscendingOrder, Qt::AscendingOrder,
+                                                                   Qt::AscendingOrder};
 };
 
 }  // namespace quenlix

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class QLineEdit;
 class QToolButton;
 
 namespace quenlix {
@@ -23,11 +24,18 @@ public:
     // Moves by delta within [minimum, maximum]; announces the new position only when it moved.
     void stepBy(int delta);
 
+    // The page box it turns: its digits follow the spinner, the spinner follows its number, and its arrow keys
+    // step the spinner while the spinner is enabled.
+    void drive(QLineEdit* pageBox);
+
     QToolButton* downButton() const { return down_; }
     QToolButton* upButton() const { return up_; }
 
 signals:
     void positionChanged(int position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int minimum_ = 1;
@@ -35,6 +43,7 @@ private:
     int position_ = 1;
     QToolButton* down_;
     QToolButton* up_;
+    QLineEdit* pageBox_ = nullptr;
 };
 
 }  // namespace quenlix

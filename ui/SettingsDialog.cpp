@@ -1,33 +1,37 @@
 #include "ui/SettingsDialog.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <exception>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "site/Aria2Rpc.h"
+#include "jobs/StatusTexts.h"
+#include "ui/BackgroundWork.h"
 #include "ui/PlainText.h"
+#include "ui/QtText.h"
 
 namespace quenlix {
 
 namespace {
 
-QString Q(const std::string& utf8)
+// Why a connection test gave no version.
+QString TestFailureText(const std::exception_ptr& error)
 {
-    return QString::fromStdString(utf8);
-}
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
+    try {
+        std::rethrow_exception(error);
+    } catch (const WorkNotStarted&) {
+        return Q(status_text::kJobNotStarted);
+    } catch (const Aria2Error& failure) {
+        return Q(failure.reason());
+    } catch (...) {
+        return Q("无法连接到 aria2");
+    }
 }
 
 // Its texts go through ShowPlainText: aria2's answers are outside text.
@@ -108,37 +112,17 @@ void SettingsDialog::testConnection()
     if (!btnTest->isEnabled()) {
         return;  // one test at a time: each holds a connection until aria2 answers or the time runs out
     }
-    const Aria2Endpoint endpoint{edtRpc->text().trimmed().toStdString(), edtSecret->text().toStdString()};
-    testStop_ = std::stop_source();
-    const std::stop_token stop = testStop_.get_token();
-    QPointer<SettingsDialog> self(this);
+    const Aria2Endpoint endpoint{Utf8(edtRpc->text().trimmed()), Utf8(edtSecret->text())};
     btnTest->setEnabled(false);
     ShowPlainText(lblTest, Q("正在连接 aria2……"));
-    // aria2 may take up to its time limit to answer: the window goes on meanwhile, and an answer for a dialog
-    // that has gone, or a test it abandoned, is dropped.
-    try {
-        std::thread([self, endpoint, stop] {
-            QString text;
-            try {
-                const Aria2Reply version = Aria2GetVersion(endpoint, stop);
-                text = version.secretHidden ? Q(kAria2SecretHidden) : Q("aria2 版本 ") + Q(version.text);
-            } catch (const Aria2Error& error) {
-                text = Q(error.reason());
-            } catch (const std::exception&) {
-                text = Q("无法连接到 aria2");
-            }
-            if (stop.stop_requested()) {
-                return;
-            }
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, text, stop] {
-                if (self && !stop.stop_requested()) {
-                    self->showTestResult(text);
-                }
-            });
-        }).detach();
-    } catch (const std::system_error&) {
-        showTestResult(Q("系统资源不足，无法开始任务"));
-    }
+    // aria2 may take up to its time limit to answer: the window goes on meanwhile, and the answer of a test the
+    // dialog abandoned (done) or of a dialog that has gone is dropped.
+    testStop_ = RunInBackground(
+        this, [endpoint](std::stop_token stop) { return Aria2GetVersion(endpoint, stop); },
+        [this](const Aria2Reply& version) {
+            showTestResult(version.secretHidden ? Q(kAria2SecretHidden) : Q("aria2 版本 ") + Q(version.text));
+        },
+        [this](const std::exception_ptr& error) { showTestResult(TestFailureText(error)); });
 }
 
 void SettingsDialog::showTestResult(const QString& text)
@@ -149,12 +133,12 @@ void SettingsDialog::showTestResult(const QString& text)
 
 void SettingsDialog::accept()
 {
-    const std::optional<std::string> root = CheckedSiteRoot(edtRoot->text().trimmed().toStdString());
+    const std::optional<std::string> root = CheckedSiteRoot(Utf8(edtRoot->text().trimmed()));
     if (!root) {
         ShowPlainText(lblError, Q("网站地址须为 http://主机[:端口]，不带路径"));
         return;
     }
-    const std::string rpc = edtRpc->text().trimmed().toStdString();
+    const std::string rpc = Utf8(edtRpc->text().trimmed());
     if (!IsHttpAddress(rpc)) {
         ShowPlainText(lblError, Q("aria2 地址须为 http 地址，例如 ") + Q(kDefaultAria2Rpc));
         return;
@@ -166,7 +150,7 @@ void SettingsDialog::accept()
     Settings changed = settings_;
     changed.siteRoot = *root;
     changed.aria2Rpc = rpc;
-    changed.aria2Secret = edtSecret->text().toStdString();
+    changed.aria2Secret = Utf8(edtSecret->text());
     try {
         SaveSettings(file_, changed);
     } catch (const std::runtime_error& error) {

@@ -140,7 +140,10 @@ TEST(FailureKindTest, AFaultIsNoFailureOfOurs)
 class BrokenCategorySurface : public RecordingSurface {
 public:
     BrokenCategorySurface() : RecordingSurface("国内电影") {}
-    std::string categoryText() override { throw std::logic_error("category box \x1b[2Jgone"); }
+    void categoryTextThen(std::function<void(std::string)> /*answer*/) override
+    {
+        throw std::logic_error("category box \x1b[2Jgone");
+    }
 };
 
 TEST(FailureKindTest, AJobsFaultSaysInternalErrorAndNamesTheJobOnStandardError)

@@ -62,11 +62,15 @@ void RecordingSurface::status(const std::string& text)
     record("status " + text);
 }
 
-std::string RecordingSurface::categoryText()
+void RecordingSurface::categoryTextThen(std::function<void(std::string)> answer)
 {
-    std::lock_guard lock(mutex_);
-    ++categoryReads_;
-    return categoryText_;
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        ++categoryReads_;
+        text = categoryText_;
+    }
+    answer(std::move(text));
 }
 
 void RecordingSurface::clearRows()
@@ -74,9 +78,11 @@ void RecordingSurface::clearRows()
     record("clearRows");
 }
 
-void RecordingSurface::addRow(const std::string& title, const std::string& date, const std::string& intro)
+void RecordingSurface::addRows(std::vector<ListingRow> rows)
 {
-    record("addRow " + title + "|" + date + "|" + intro);
+    for (const ListingRow& row : rows) {
+        record("addRow " + row.title + "|" + row.date + "|" + row.intro);
+    }
 }
 
 void RecordingSurface::setPageBound(int maximum)
@@ -109,9 +115,11 @@ void RecordingSurface::setClipboardText(const std::string& text)
     record("clipboard " + text);
 }
 
-void RecordingSurface::messageBox(const std::string& caption, const std::string& text, MessageKind)
+void RecordingSurface::messageBoxThen(const std::string& caption, const std::string& text, MessageKind,
+                                      std::function<void()> closed)
 {
     record("messageBox " + caption + "|" + text);
+    closed();
 }
 
 void RecordingSurface::openInBrowser(const std::string& address)

@@ -267,7 +267,7 @@ private slots:
         openWindow(Settings::Compiled());
         window_->showStartupNotice("设置文件第 3 行有误，已使用默认设置");
         QTRY_COMPARE(StatusText(*window_), U("设置文件第 3 行有误，已使用默认设置"));
-        window_->status("【游戏下载】分类内容获取成功！");
+        window_->surface().status("【游戏下载】分类内容获取成功！");
         QTRY_COMPARE(StatusText(*window_), U("设置文件第 3 行有误，已使用默认设置；【游戏下载】分类内容获取成功！"));
         window_->Label2->clear();
         window_->cbb1Change();

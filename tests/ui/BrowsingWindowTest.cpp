@@ -105,7 +105,7 @@ QStringList Column(const FilmGrid* grid, int column)
 {
     QStringList texts;
     for (int row = 0; row < grid->rowCount(); ++row) {
-        texts << grid->item(row, column)->text();
+        texts << grid->text(row, column);
     }
     return texts;
 }
@@ -191,7 +191,7 @@ private slots:
         // A page number the jobs write is where the spinner continues from, in plain digits.
         server_->on("/html/game/list_19_999.html", SitePage(CategoryPage(kGames, 5000)));
         window_->Label2->clear();
-        window_->setPageText("999");
+        window_->surface().setPageText("999");
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
         window_->Label2->clear();
         QTest::keyClick(window_->Edit2, Qt::Key_Up);
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(WaitForStatus(*window_, "【<b>粗</b>】分类内容获取成功！"));
         // Typed text that names no item loads the first category's list.
         QVERIFY(CountRequests(*server_, "/html/gndy/dyzz/list_23_1.html") >= 1);
-        QCOMPARE(window_->NextGrid1->item(0, 0)->text(), U("<i>斜</i>"));
+        QCOMPARE(window_->NextGrid1->text(0, 0), U("<i>斜</i>"));
         QCOMPARE(window_->Label2->textFormat(), Qt::PlainText);
     }
 };

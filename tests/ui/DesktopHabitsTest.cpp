@@ -239,8 +239,8 @@ private slots:
     {
         openWindow();
         const QString longIntro = U("一部很长很长的简介，") + QString(U("长")).repeated(60);
-        window_->clearRows();
-        window_->addRow("短片", "2024-01-01", longIntro.toStdString());
+        window_->surface().clearRows();
+        window_->surface().addRows({{"短片", "2024-01-01", longIntro.toStdString(), {}}});
         FilmGrid* grid = window_->NextGrid1;
         const auto hover = [grid](int column) {
             const QRect cell = grid->visualRect(grid->model()->index(0, column));
@@ -265,7 +265,7 @@ private slots:
         window_->Label2->clear();
         QTest::mouseClick(window_->UpDown1->upButton(), Qt::LeftButton);  // page 2 comes in the site's order
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
-        QCOMPARE(grid->item(0, 0)->text(), U("影片00"));
+        QCOMPARE(grid->text(0, 0), U("影片00"));
         QVERIFY(!grid->horizontalHeader()->isSortIndicatorShown());
         QCOMPARE(grid->sortColumn(), -1);
     }

@@ -56,7 +56,7 @@ void ServeSite(FixtureServer& server)
 
 QString ShownList(const TForm1& window)
 {
-    return window.NextGrid1->rowCount() > 0 ? window.NextGrid1->item(0, 2)->text() : QString();
+    return window.NextGrid1->rowCount() > 0 ? window.NextGrid1->text(0, 2) : QString();
 }
 
 int ListRequests(const FixtureServer& server)
@@ -549,7 +549,7 @@ private slots:
         QTest::keyClick(window_->Edit2, Qt::Key_Right);
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
         QCOMPARE(window_->Edit2->text(), U("2"));
-        QCOMPARE(window_->NextGrid1->item(0, 0)->text(), U("第二页"));
+        QCOMPARE(window_->NextGrid1->text(0, 0), U("第二页"));
     }
 
     // ---- The film's page in the browser ----
@@ -588,8 +588,8 @@ private slots:
         QFETCH(QString, link);
         openWindow();
         link.replace(U("ROOT"), QString::fromStdString(server_->root()));
-        window_->clearRows();
-        window_->addRowWithLink("外站", "2024-01-01", "", link.toStdString());
+        window_->surface().clearRows();
+        window_->surface().addRows({{"外站", "2024-01-01", "", link.toStdString()}});
         window_->NextGrid1->selectRow(0);
         window_->mniOpenPage->trigger();
         QVERIFY(opened_.isEmpty());

@@ -60,7 +60,7 @@ private slots:
 
         // The film title, too wide for its cell, in the cell's tooltip.
         FilmGrid* grid = window->NextGrid1;
-        QCOMPARE(grid->item(0, 0)->text(), QString::fromStdString(title));
+        QCOMPARE(grid->text(0, 0), QString::fromStdString(title));
         const QRect cell = grid->visualRect(grid->model()->index(0, 0));
         QHelpEvent hover(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(grid->viewport(), &hover);

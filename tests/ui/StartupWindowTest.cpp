@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(window.NextGrid1->columnWidth(0), 298);
         QCOMPARE(window.NextGrid1->columnWidth(1), 92);
         QCOMPARE(window.NextGrid1->columnWidth(2), 232);
-        QCOMPARE(window.NextGrid1->horizontalHeaderItem(2)->text(), U("简介"));
+        QCOMPARE(window.NextGrid1->model()->headerData(2, Qt::Horizontal).toString(), U("简介"));
         QVERIFY(!window.Timer1->isActive());
         QCOMPARE(window.Timer1->interval(), 1000);
         QCOMPARE(window.Memo2->toPlainText(),
@@ -111,9 +111,9 @@ private slots:
         QCOMPARE(window.Edit2->text(), U("1"));
         QCOMPARE(window.UpDown1->maximum(), 7);
         QCOMPARE(window.NextGrid1->rowCount(), 2);
-        QCOMPARE(window.NextGrid1->item(0, 0)->text(), U("星海远征"));
-        QCOMPARE(window.NextGrid1->item(0, 1)->text(), U("2024-01-05"));
-        QCOMPARE(window.NextGrid1->item(1, 2)->text(), U("解谜冒险"));
+        QCOMPARE(window.NextGrid1->text(0, 0), U("星海远征"));
+        QCOMPARE(window.NextGrid1->text(0, 1), U("2024-01-05"));
+        QCOMPARE(window.NextGrid1->text(1, 2), U("解谜冒险"));
         QCOMPARE(CountRequests(server, "/html/game/list_19_1.html"), 1);
         QVERIFY(window.cbb1->isEnabled() && window.btnSerach->isEnabled() && window.N2->isEnabled());
     }
@@ -247,13 +247,13 @@ private slots:
     {
         TForm1 window(OfflineSettings());
         const QString wide = U("获取【欧美电影】分类内容失败：服务器返回错误 500 ") + QString(120, QChar(u'E'));
-        window.status(wide.toStdString());
+        window.surface().status(wide.toStdString());
         QVERIFY(window.Label2->text().endsWith(QChar(0x2026)));
         QVERIFY(window.Label2->text().startsWith(U("获取【欧美电影】")));
         QVERIFY(window.Label2->fontMetrics().horizontalAdvance(window.Label2->text()) <= window.Label2->width());
         QCOMPARE(ToolTipAsShown(window.Label2->toolTip()), wide);
 
-        window.status("已取消");  // a text that fits has no tooltip, and no stale one either
+        window.surface().status("已取消");  // a text that fits has no tooltip, and no stale one either
         QCOMPARE(window.Label2->text(), U("已取消"));
         QVERIFY(window.Label2->toolTip().isEmpty());
     }
