@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-#include "startup/Settings.h"
+#include "settings/Settings.h"
 
 namespace quenlix {
 

@@ -9,13 +9,14 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "jobs/JobHost.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
-#include "startup/Settings.h"
+#include "settings/SettingsStore.h"
 #include "ui/FocusKeeper.h"
 
 class QAction;
@@ -45,7 +46,9 @@ public:
     void setBrowserOpener(std::function<void(const QString& address)> opener);
     // What ending the program means; the default quits the application's event loop.
     void setQuitAction(std::function<void()> quit);
-    // The user's settings (aria2's address and secret among them) and the file the settings dialog saves to.
+    // The settings from now on: the window, its jobs and the settings dialog all read and change this store.
+    void useSettings(std::shared_ptr<SettingsStore> store);
+    // The same for settings with no file read behind them, saved to settingsFile.
     void useSettings(Settings settings, std::string settingsFile);
     // Why the settings file was not taken. It leads the status line, ahead of the start-up statuses, until the
     // user's first command.
@@ -147,9 +150,7 @@ private:
     void openPopupOnSelectedRow();
     void endProgram();
 
-    JobSettings settings_;
-    Settings userSettings_ = Settings::Compiled();
-    std::string settingsFile_;
+    std::shared_ptr<SettingsStore> settings_;
     QString startupNotice_;
     std::atomic<bool> closing_{false};
     bool ended_ = false;
