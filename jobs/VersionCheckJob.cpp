@@ -29,8 +29,8 @@ void VersionCheckJob(const Data& record, JobContext& job, const std::function<vo
     }
 
     if (*published != GetOwnVersion()) {
-        surface.messageBox(kOutdatedCaption, OutdatedMessage(*published, job.settings.makerPageUrl),
-                           MessageKind::Plain);
+        surface.messageBox(status_text::kOutdatedCaption,
+                           status_text::OutdatedMessage(*published, job.settings.makerPageUrl), MessageKind::Plain);
         surface.openInBrowser(record.UpUrl);
         surface.startExitTimer();
         return;
