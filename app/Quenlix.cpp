@@ -5,12 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/QuitSignals.h"
 #include "app/WindowOptions.h"
-#include "jobs/JobSettings.h"
+#include "settings/SettingsStore.h"
 #include "startup/OwnVersion.h"
-#include "startup/Settings.h"
+#include "jobs/JobSettings.h"
+#include "jobs/SettingsTexts.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/Unit1.h"
 
@@ -35,13 +39,15 @@ int Run(int argc, char* argv[])
         return *options.exitStatus;
     }
     const std::string settingsFile = options.config.value_or(quenlix::DefaultSettingsPath());
-    const quenlix::LoadedSettings loaded = quenlix::LoadSettings(settingsFile, options.config.has_value());
-    quenlix::Settings settings = loaded.settings;
+    std::vector<quenlix::SettingOverride> overrides;
     if (options.site) {
-        settings.siteRoot = *options.site;
+        overrides.push_back({quenlix::SettingKey::SiteRoot, *options.site});
     }
-    if (loaded.problem) {
-        std::fprintf(stderr, "Quenlix: %s\n", loaded.problem->english().c_str());
+    const auto settings = std::make_shared<quenlix::SettingsStore>(
+        settingsFile, quenlix::LoadSettings(settingsFile, options.config.has_value()), std::move(overrides));
+    const std::optional<quenlix::SettingsProblem> problem = settings->problem();
+    if (problem) {
+        std::fprintf(stderr, "Quenlix: %s\n", problem->detail().c_str());
     }
 
     quenlix::QuitSignals::InstallHandlers();
@@ -49,10 +55,10 @@ int Run(int argc, char* argv[])
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     quenlix::PrepareApplication(application);
-    quenlix::TForm1 Form1(quenlix::JobSettings::From(settings));
-    Form1.useSettings(settings, settingsFile);
-    if (loaded.problem) {
-        Form1.showStartupNotice(loaded.problem->chinese());
+    quenlix::TForm1 Form1(quenlix::JobSettings::From(*settings->current()));
+    Form1.useSettings(settings);
+    if (problem) {
+        Form1.showStartupNotice(quenlix::settings_text::ProblemNotice(*problem));
     }
     quenlix::QuitSignals quitSignals;
     // A quit signal ends the program the way closing the window does.

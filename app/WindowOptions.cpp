@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-#include "startup/Settings.h"
+#include "settings/SettingKeys.h"
 
 namespace quenlix {
 
@@ -58,7 +58,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, const QString& ve
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
     }
     if (parser.isSet(site)) {
-        const std::optional<std::string> root = CheckedSiteRoot(parser.value(site).toStdString());
+        const std::optional<std::string> root = CheckedSetting(SettingKey::SiteRoot, parser.value(site).toStdString());
         if (!root) {
             return usageError(QStringLiteral("--site needs a root such as http://127.0.0.1:8936 (no path)"));
         }

@@ -6,7 +6,7 @@
 #include "cli/CommandLine.h"
 #include "site/Addresses.h"
 #include "site/DetailLinksBatch.h"
-#include "startup/Settings.h"
+#include "settings/Settings.h"
 
 namespace quenlix::cli {
 namespace {

@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,8 +24,8 @@
 #include "site/OneUri.h"
 #include "site/Patterns.h"
 #include "site/SearchPages.h"
+#include "settings/SettingsStore.h"
 #include "startup/OwnVersion.h"
-#include "startup/Settings.h"
 
 namespace quenlix::cli {
 namespace {
@@ -176,21 +178,28 @@ int Main(int argc, const char* const argv[])
             const LoadedSettings loaded =
                 line.configFile ? LoadSettings(*line.configFile, true) : LoadSettings(DefaultSettingsPath(), false);
             if (loaded.problem) {
-                std::cerr << "quenlix-cli: " << OneLine(loaded.problem->english()) << "\n";
+                std::cerr << "quenlix-cli: " << OneLine(loaded.problem->detail()) << "\n";
                 if (NeedsBadValue(line, *loaded.problem)) {
                     return kBadUsage;
                 }
             }
-            resolved.siteRoot = line.siteRoot.value_or(loaded.settings.siteRoot);
-            resolved.aria2.rpc = line.aria2Rpc.value_or(loaded.settings.aria2Rpc);
-            resolved.aria2.secret = loaded.settings.aria2Secret;
+            std::vector<SettingOverride> overrides;
+            if (line.siteRoot) {
+                overrides.push_back({SettingKey::SiteRoot, *line.siteRoot});
+            }
+            if (line.aria2Rpc) {
+                overrides.push_back({SettingKey::Aria2Rpc, *line.aria2Rpc});
+            }
             // Set but empty counts as unset: the file's secret stays.
             if (const char* secret = std::getenv("QUENLIX_ARIA2_SECRET"); secret != nullptr && *secret != '\0') {
-                resolved.aria2.secret = secret;
+                overrides.push_back({SettingKey::Aria2Secret, secret});
             }
             if (line.aria2Secret) {
-                resolved.aria2.secret = *line.aria2Secret;
+                overrides.push_back({SettingKey::Aria2Secret, *line.aria2Secret});
             }
+            const std::shared_ptr<const Settings> settings = SettingsStore({}, loaded, std::move(overrides)).current();
+            resolved.siteRoot = settings->siteRoot;
+            resolved.aria2 = {settings->aria2Rpc, settings->aria2Secret};
         }
         const Output output = Run(line, resolved);
         // A page is printed as decoded for a pipe or a file; a terminal gets it without the controls that would act.

@@ -1,7 +1,7 @@
 // Puts the ftp addresses of a grid row's film on the clipboard.
 #pragma once
 
-#include "site/Data.h"
+#include "jobs/Data.h"
 #include "jobs/JobContext.h"
 
 namespace quenlix {

@@ -54,18 +54,38 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     using Job = std::function<void(JobContext&)>;
 
     struct Worker {
-        std::thread thread;
-        std::stop_source stop;
-        bool listing = false;
-        bool holdsBrowsing = false;  // Esc cancels it
+        std::jthread thread;
+        JobKind kind = JobKind::Background;
         bool finished = false;
+
+        bool listing() const { return kind == JobKind::Listing; }
+        bool holdsBrowsing() const { return kind != JobKind::Background; }  // Esc cancels it
+        bool cancelled() { return thread.get_stop_source().stop_requested(); }
     };
 
-    Impl(WindowSurface& window, JobSettings jobSettings) : window(window), settings(std::move(jobSettings)) {}
+    Impl(WindowSurface& window, JobSettings jobSettings) : window(window), base(std::move(jobSettings)) {}
+
+    // The settings a job starts with: the addresses of the store in use, the bounds the host was made with.
+    JobSettings settingsLocked() const
+    {
+        if (!store) {
+            return base;
+        }
+        JobSettings settings = JobSettings::From(*store->current());
+        settings.limits = base.limits;
+        settings.probeTimeout = base.probeTimeout;
+        return settings;
+    }
+
+    JobSettings settings() const
+    {
+        std::lock_guard lock(mutex);
+        return settingsLocked();
+    }
 
     // Starts job on a new thread unless the program is ending. A listing job takes a new listing generation
     // first, in the order the jobs are started, which makes every older listing job stale, and cancels them.
-    void start(const char* name, Job job, bool isListing, bool holdsBrowsing = true)
+    void start(const char* name, Job job, JobKind kind)
     {
         std::lock_guard lock(mutex);
         if (shuttingDown) {
@@ -73,24 +93,24 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         }
         reapFinishedLocked();
         std::optional<SurfaceGate::Generation> listing;
-        if (isListing) {
+        if (kind == JobKind::Listing) {
             listing = gate.beginListing();
             for (Worker& older : workers) {
-                if (older.listing && !older.finished) {
-                    older.stop.request_stop();
+                if (older.listing() && !older.finished) {
+                    older.thread.request_stop();
                 }
             }
         }
         const auto worker = workers.emplace(workers.end());
-        worker->listing = isListing;
-        worker->holdsBrowsing = holdsBrowsing;
+        worker->kind = kind;
+        const bool holdsBrowsing = worker->holdsBrowsing();
         try {
             worker->thread =
-                std::thread([self = shared_from_this(), worker, listing, name, holdsBrowsing, job = std::move(job)] {
-                    const std::stop_token stop = worker->stop.get_token();
+                std::jthread([self = shared_from_this(), worker, listing, name, holdsBrowsing,
+                              settings = settingsLocked(), job = std::move(job)](const std::stop_token& stop) {
                     JobContext context{listing ? GuardedSurface(self->window, self->gate, *listing, stop)
                                                : GuardedSurface(self->window, self->gate, stop),
-                                       stop, self->settings};
+                                       stop, settings};
                     try {
                         job(context);
                     } catch (const std::exception& fault) {
@@ -119,7 +139,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     bool browsingHeldLocked() const
     {
         return std::any_of(workers.begin(), workers.end(), [](const Worker& worker) {
-            return worker.holdsBrowsing && !worker.finished && !worker.stop.stop_requested();
+            return worker.holdsBrowsing() && !worker.finished && !worker.thread.get_stop_token().stop_requested();
         });
     }
 
@@ -143,7 +163,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         start(
-            "ListJob", [record = std::move(record)](JobContext& job) { ListJob(record, job); }, true);
+            "ListJob", [record = std::move(record)](JobContext& job) { ListJob(record, job); }, JobKind::Listing);
     }
 
     bool cancelBrowsingJobs()
@@ -151,8 +171,9 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         std::lock_guard lock(mutex);
         bool cancelled = false;
         for (Worker& worker : workers) {
-            if (worker.holdsBrowsing && !worker.finished && !worker.stop.stop_requested()) {
-                gate.cancel(worker.stop);
+            if (worker.holdsBrowsing() && !worker.finished && !worker.cancelled()) {
+                std::stop_source stop = worker.thread.get_stop_source();
+                gate.cancel(stop);
                 cancelled = true;
             }
         }
@@ -168,7 +189,8 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     // Sets the flags and the panel; online, starts the version check.
     void probe(GuardedSurface& surface)
     {
-        if (!ProbeConnection(settings.probeUrl, settings.probeTimeout)) {
+        const JobSettings now = settings();
+        if (!ProbeConnection(now.probeUrl, now.probeTimeout)) {
             NetworkOk = false;
             surface.setOfflinePanel(true);
             return;
@@ -182,10 +204,11 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     void checkVersion(GuardedSurface& surface)
     {
         surface.setCategoryLock(CategoryLock::Checking);
+        const JobSettings now = settings();
         Data check;
-        check.Url = settings.versionPageUrl;
+        check.Url = now.versionPageUrl;
         check.ZZ = kAnnouncementPattern;
-        check.UpUrl = settings.updatePageUrl;
+        check.UpUrl = now.updatePageUrl;
         startVersionCheck(std::move(check));
     }
 
@@ -204,7 +227,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
                 });
                 job.surface.setCategoryLock(VersionOk.load() ? CategoryLock::Open : CategoryLock::Refused);
             },
-            false, false);
+            JobKind::Background);
     }
 
     void shutdown()
@@ -219,7 +242,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         gate.close();  // no window update or link table write from now on
         std::unique_lock lock(mutex);
         for (Worker& worker : workers) {
-            worker.stop.request_stop();
+            worker.thread.request_stop();
         }
         idle.wait_for(lock, kShutdownGrace, [this] { return running == 0; });
         // A job still busy keeps the host's state alive through its own reference and ends when it ends.
@@ -236,10 +259,11 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     }
 
     WindowSurface& window;
-    const JobSettings settings;
+    const JobSettings base;
+    std::shared_ptr<const SettingsStore> store;  // guarded by mutex; none: base as it is
     SurfaceGate gate;
 
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable idle;
     std::list<Worker> workers;  // a list: a running worker's own entry must stay where it is
     std::size_t running = 0;
@@ -256,9 +280,15 @@ JobHost::~JobHost()
     shutdown();
 }
 
-const JobSettings& JobHost::settings() const
+JobSettings JobHost::settings() const
 {
-    return impl_->settings;
+    return impl_->settings();
+}
+
+void JobHost::follow(std::shared_ptr<const SettingsStore> store)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->store = std::move(store);
 }
 
 void JobHost::runProbe()
@@ -277,7 +307,7 @@ void JobHost::retryProbe()
                 alive->probe(job.surface);
             }
         },
-        false, false);
+        JobKind::Background);
 }
 
 void JobHost::checkVersion()
@@ -294,19 +324,21 @@ void JobHost::startList(Data record)
 void JobHost::startSearch(Data record)
 {
     impl_->start(
-        "SearchJob", [record = std::move(record)](JobContext& job) { SearchJob(record, job); }, true);
+        "SearchJob", [record = std::move(record)](JobContext& job) { SearchJob(record, job); }, JobKind::Listing);
 }
 
 void JobHost::startCopyLinks(Data record)
 {
     impl_->start(
-        "CopyLinksJob", [record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); }, false);
+        "CopyLinksJob", [record = std::move(record)](JobContext& job) { CopyLinksJob(record, job); },
+        JobKind::Browsing);
 }
 
 void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
 {
     impl_->start(
-        "CopyManyLinksJob", [pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
+        "CopyManyLinksJob", [pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); },
+        JobKind::Browsing);
 }
 
 void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2)
@@ -316,7 +348,7 @@ void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoi
         [pages = std::move(detailPages), aria2 = std::move(aria2)](JobContext& job) {
             SendToAria2Job(pages, aria2, job);
         },
-        false);
+        JobKind::Browsing);
 }
 
 void JobHost::startVersionCheck(Data record)

@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "site/Aria2Rpc.h"
-#include "site/Data.h"
+#include "settings/SettingsStore.h"
+#include "jobs/Data.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
 
 namespace quenlix {
+
+// What a job holds while it runs. A listing fills the grid (a newer one supersedes it) and holds the browsing
+// controls; a browsing job holds them too; a background job holds nothing, and Esc leaves it alone.
+enum class JobKind {
+    Listing,
+    Browsing,
+    Background,
+};
 
 class JobHost {
 public:
@@ -20,7 +29,10 @@ public:
     JobHost(const JobHost&) = delete;
     JobHost& operator=(const JobHost&) = delete;
 
-    const JobSettings& settings() const;
+    // What a job started now works with: settings gives the bounds, and the addresses until follow names a store.
+    JobSettings settings() const;
+    // From now on, each job starts with the addresses the store has in use then.
+    void follow(std::shared_ptr<const SettingsStore> store);
 
     // The start-up probe, on the calling (window) thread: sets the flags and the panel, starts the version check.
     void runProbe();

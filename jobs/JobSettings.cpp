@@ -29,4 +29,15 @@ JobSettings JobSettings::AtRoot(const std::string& root)
     return settings;
 }
 
+Settings JobSettings::asSettings() const
+{
+    Settings settings = Settings::Compiled();
+    settings.siteRoot = siteRoot;
+    settings.probeUrl = probeUrl;
+    settings.versionPageUrl = versionPageUrl;
+    settings.updatePageUrl = updatePageUrl;
+    settings.makerPageUrl = makerPageUrl;
+    return settings;
+}
+
 }  // namespace quenlix

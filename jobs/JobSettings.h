@@ -5,7 +5,7 @@
 #include <string>
 
 #include "site/Fetch.h"
-#include "startup/Settings.h"
+#include "settings/Settings.h"
 
 namespace quenlix {
 
@@ -22,6 +22,9 @@ struct JobSettings {
     static JobSettings From(const Settings& from);  // the addresses of the settings; bounds as configured
     // Every address on one site (no trailing slash), as the demo site serves them all; bounds as configured.
     static JobSettings AtRoot(const std::string& root);
+
+    // Its addresses as settings, every one spelt out; aria2's as compiled.
+    Settings asSettings() const;
 };
 
 }  // namespace quenlix

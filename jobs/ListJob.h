@@ -1,7 +1,7 @@
 // Loads one page of a category list into the grid.
 #pragma once
 
-#include "site/Data.h"
+#include "jobs/Data.h"
 #include "jobs/JobContext.h"
 
 namespace quenlix {

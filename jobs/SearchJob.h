@@ -1,7 +1,7 @@
 // Loads a keyword search's result page into the grid.
 #pragma once
 
-#include "site/Data.h"
+#include "jobs/Data.h"
 #include "jobs/JobContext.h"
 
 namespace quenlix {

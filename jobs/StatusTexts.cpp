@@ -1,5 +1,7 @@
 #include "jobs/StatusTexts.h"
 
+#include "startup/MakerInfo.h"
+
 namespace quenlix::status_text {
 
 std::string ListStarting(const std::string& category)
@@ -55,6 +57,15 @@ std::string SendFailed(const std::string& reason)
 std::string VersionCheckFailed(const std::string& reason)
 {
     return "版本检查失败，分类浏览不可用：" + reason;
+}
+
+std::string OutdatedMessage(const std::string& publishedVersion, const std::string& makerPageUrl)
+{
+    // The box's line breaks are "\n\r", not the usual CR LF.
+    const std::string lineBreak = "\n\r";
+    return " " + lineBreak + "当前程序最新版本为：【" + publishedVersion + "】" + lineBreak + lineBreak +
+           "您的程序已过期,请马上更新！" + lineBreak + lineBreak + "作者：" + kMakerName + "  " + "QQ:" + kMakerQq +
+           lineBreak + lineBreak + "E-Mail: " + kMakerEmail + lineBreak + lineBreak + makerPageUrl;
 }
 
 }  // namespace quenlix::status_text

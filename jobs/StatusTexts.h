@@ -32,6 +32,10 @@ std::string SendFailed(const std::string& reason);
 
 inline constexpr const char* kNoAnnouncement = "版本公告页上没有版本公告";
 
+// The message box when the announcement names another version; its line breaks are LF followed by CR.
+inline constexpr const char* kOutdatedCaption = "版本过期";
+std::string OutdatedMessage(const std::string& publishedVersion, const std::string& makerPageUrl);
+
 // Esc stopped the running job.
 inline constexpr const char* kCancelled = "已取消";
 // A job ended by a fault in the program; standard error names the job.

@@ -29,7 +29,8 @@ void VersionCheckJob(const Data& record, JobContext& job, const std::function<vo
     }
 
     if (*published != GetOwnVersion()) {
-        surface.messageBoxAndWait(kOutdatedCaption, OutdatedMessage(*published, job.settings.makerPageUrl),
+        surface.messageBoxAndWait(status_text::kOutdatedCaption,
+                                  status_text::OutdatedMessage(*published, job.settings.makerPageUrl),
                                   MessageKind::Plain);
         surface.openInBrowser(record.UpUrl);
         surface.startExitTimer();

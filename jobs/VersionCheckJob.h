@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "site/Data.h"
+#include "jobs/Data.h"
 #include "jobs/JobContext.h"
 
 namespace quenlix {

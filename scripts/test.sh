@@ -34,7 +34,7 @@ ctest --preset asan --test-dir "$asan_dir" -j"$jobs"
 # The jobs share the link table and flags across threads: prove it race-free.
 tsan_dir=${build_dir}-tsan
 cmake --preset tsan -B "$tsan_dir" "${launcher[@]}"
-cmake --build "$tsan_dir" -j"$jobs" --target quenlix_tests_jobs quenlix_tests_startup
+cmake --build "$tsan_dir" -j"$jobs" --target quenlix_tests_jobs quenlix_tests_startup quenlix_tests_settings
 ctest --preset tsan --test-dir "$tsan_dir" -j"$jobs"
 
 # Every parser of outside bytes under libFuzzer, ASan and UBSan, briefly; scripts/fuzz.sh alone runs longer.

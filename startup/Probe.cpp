@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "site/Url.h"
+
 namespace quenlix {
 
 namespace {
@@ -26,47 +28,14 @@ struct HostPort {
     std::string port;
 };
 
-// "http://host[:port][/...]"; an IPv6 host is written in brackets.
+// "http://host[:port][/...]": the host and port to connect to, port 80 when none is named.
 std::optional<HostPort> ParseProbeUrl(const std::string& url)
 {
-    constexpr std::string_view kScheme = "http://";
-    if (url.compare(0, kScheme.size(), kScheme) != 0) {
+    const std::optional<UrlParts> parts = ParseUrl(url);
+    if (!parts || parts->scheme != "http") {
         return std::nullopt;
     }
-    std::string authority = url.substr(kScheme.size());
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const auto at = authority.rfind('@'); at != std::string::npos) {
-        authority.erase(0, at + 1);
-    }
-    HostPort result{authority, "80"};
-    std::string::size_type portColon = std::string::npos;
-    if (!authority.empty() && authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string::npos) {
-            return std::nullopt;
-        }
-        result.host = authority.substr(1, close - 1);
-        if (close + 1 < authority.size()) {
-            if (authority[close + 1] != ':') {
-                return std::nullopt;
-            }
-            portColon = close + 1;
-        }
-    } else if (const auto colon = authority.find(':'); colon != std::string::npos) {
-        result.host = authority.substr(0, colon);
-        portColon = colon;
-    }
-    if (portColon != std::string::npos) {
-        result.port = authority.substr(portColon + 1);
-        if (result.port.empty() || result.port.find_first_not_of("0123456789") != std::string::npos ||
-            result.port.size() > 5 || std::stoi(result.port) > 65535) {
-            return std::nullopt;
-        }
-    }
-    if (result.host.empty()) {
-        return std::nullopt;
-    }
-    return result;
+    return HostPort{parts->host, std::to_string(parts->effectivePort)};
 }
 
 struct AddrInfoDeleter {

@@ -1,7 +1,6 @@
 #include "startup/VersionAnnouncement.h"
 
 #include "site/Patterns.h"
-#include "startup/MakerInfo.h"
 #include "startup/SplitText.h"
 
 namespace quenlix {
@@ -17,15 +16,6 @@ std::optional<std::string> PublishedVersion(const std::string& page, const std::
         return std::nullopt;  // a caller's pattern without separators names no version
     }
     return fields[1];
-}
-
-std::string OutdatedMessage(const std::string& publishedVersion, const std::string& makerPageUrl)
-{
-    // The box's line breaks are "\n\r", not the usual CR LF.
-    const std::string lineBreak = "\n\r";
-    return " " + lineBreak + "当前程序最新版本为：【" + publishedVersion + "】" + lineBreak + lineBreak +
-           "您的程序已过期,请马上更新！" + lineBreak + lineBreak + "作者：" + kMakerName + "  " + "QQ:" + kMakerQq +
-           lineBreak + lineBreak + "E-Mail: " + kMakerEmail + lineBreak + lineBreak + makerPageUrl;
 }
 
 }  // namespace quenlix

@@ -1,8 +1,9 @@
 #include "ui/FilmPageAddress.h"
 
-#include <QUrl>
-
 #include <algorithm>
+#include <optional>
+
+#include "site/Url.h"
 
 namespace quenlix {
 
@@ -17,11 +18,11 @@ bool IsFilmPageAddress(const QString& address, const QString& siteRoot)
     if (!plain) {
         return false;
     }
-    // The root's own authority, parsed the same way the browser will: the prefix check above already pins it.
-    const QUrl url(address, QUrl::StrictMode);
-    const QUrl root(siteRoot, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == QLatin1String("http") && url.host() == root.host() &&
-           url.port() == root.port() && url.userInfo().isEmpty();
+    // The root's own authority, as the parser reads it: the prefix check above already pins it.
+    const std::optional<UrlParts> url = ParseUrl(address.toStdString());
+    const std::optional<UrlParts> root = ParseUrl(siteRoot.toStdString());
+    return url && root && url->scheme == "http" && url->host == root->host &&
+           url->effectivePort == root->effectivePort && !url->hasUser;
 }
 
 }  // namespace quenlix

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "site/Aria2Rpc.h"
+#include "jobs/SettingsTexts.h"
 #include "jobs/StatusTexts.h"
 #include "ui/BackgroundWork.h"
 #include "ui/PlainText.h"
@@ -45,31 +46,39 @@ QLabel* PlainLabel(QWidget* parent, const char* name)
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(Settings current, std::string file, QWidget* parent)
+SettingsDialog::SettingsDialog(std::shared_ptr<SettingsStore> store, QWidget* parent)
     : QDialog(parent),
-      settings_(std::move(current)),
-      file_(std::move(file))
+      store_(std::move(store)),
+      editing_(store_->forEditing())
 {
     setObjectName(Q("SettingsDialog"));
     setWindowTitle(Q("设置"));
-    edtRoot = new QLineEdit(Q(settings_.siteRoot), this);
+    edtRoot = new QLineEdit(Q(editing_.siteRoot), this);
     edtRoot->setObjectName(Q("edtRoot"));
     edtRoot->setPlaceholderText(Q("http://127.0.0.1:8936"));
-    edtRpc = new QLineEdit(Q(settings_.aria2Rpc), this);
+    edtRpc = new QLineEdit(Q(editing_.aria2Rpc), this);
     edtRpc->setObjectName(Q("edtRpc"));
     edtRpc->setPlaceholderText(Q(kDefaultAria2Rpc));
-    edtSecret = new QLineEdit(Q(settings_.aria2Secret), this);
+    edtSecret = new QLineEdit(Q(editing_.aria2Secret), this);
     edtSecret->setObjectName(Q("edtSecret"));
     edtSecret->setEchoMode(QLineEdit::Password);
     btnTest = new QPushButton(Q("测试连接"), this);
     btnTest->setObjectName(Q("btnTest"));
     lblTest = PlainLabel(this, "lblTest");
+    lblProblem = PlainLabel(this, "lblProblem");
     lblError = PlainLabel(this, "lblError");
+    if (const std::optional<SettingsProblem> problem = store_->problem()) {
+        const std::string& file = store_->file();
+        const std::string backup = file.substr(file.rfind('/') + 1) + ".bak";
+        ShowPlainText(lblProblem, Q(settings_text::ProblemInDialog(*problem, backup)));
+    } else {
+        lblProblem->hide();
+    }
 
     auto* form = new QFormLayout;
-    form->addRow(Q("网站地址"), edtRoot);
-    form->addRow(Q("aria2 地址"), edtRpc);
-    form->addRow(Q("aria2 密钥"), edtSecret);
+    form->addRow(Q(settings_text::KeyName(SettingKey::SiteRoot)), edtRoot);
+    form->addRow(Q(settings_text::KeyName(SettingKey::Aria2Rpc)), edtRpc);
+    form->addRow(Q(settings_text::KeyName(SettingKey::Aria2Secret)), edtSecret);
     form->addRow(btnTest, lblTest);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -81,6 +90,7 @@ SettingsDialog::SettingsDialog(Settings current, std::string file, QWidget* pare
     btnCancel->setObjectName(Q("btnCancel"));
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblProblem);
     layout->addLayout(form);
     layout->addWidget(lblError);
     layout->addWidget(buttons);
@@ -90,9 +100,9 @@ SettingsDialog::SettingsDialog(Settings current, std::string file, QWidget* pare
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
     connect(btnTest, &QPushButton::clicked, this, &SettingsDialog::testConnection);
 
-    edtRoot->setAccessibleName(Q("网站地址"));
-    edtRpc->setAccessibleName(Q("aria2 地址"));
-    edtSecret->setAccessibleName(Q("aria2 密钥"));
+    edtRoot->setAccessibleName(Q(settings_text::KeyName(SettingKey::SiteRoot)));
+    edtRpc->setAccessibleName(Q(settings_text::KeyName(SettingKey::Aria2Rpc)));
+    edtSecret->setAccessibleName(Q(settings_text::KeyName(SettingKey::Aria2Secret)));
 }
 
 SettingsDialog::~SettingsDialog()
@@ -133,31 +143,33 @@ void SettingsDialog::showTestResult(const QString& text)
 
 void SettingsDialog::accept()
 {
-    const std::optional<std::string> root = CheckedSiteRoot(Utf8(edtRoot->text().trimmed()));
-    if (!root) {
-        ShowPlainText(lblError, Q("网站地址须为 http://主机[:端口]，不带路径"));
-        return;
+    Settings changed = editing_;
+    const struct {
+        SettingKey key;
+        QString text;
+    } fields[] = {
+        {SettingKey::SiteRoot, edtRoot->text().trimmed()},
+        {SettingKey::Aria2Rpc, edtRpc->text().trimmed()},
+        {SettingKey::Aria2Secret, edtSecret->text()},
+    };
+    for (const auto& field : fields) {
+        const std::optional<std::string> value = CheckedSetting(field.key, field.text.toStdString());
+        if (!value) {
+            ShowPlainText(lblError, Q(settings_text::ValueRefused(field.key)));
+            return;
+        }
+        changed.*InfoOf(field.key).field = *value;
     }
-    const std::string rpc = Utf8(edtRpc->text().trimmed());
-    if (!IsHttpAddress(rpc)) {
-        ShowPlainText(lblError, Q("aria2 地址须为 http 地址，例如 ") + Q(kDefaultAria2Rpc));
-        return;
-    }
-    if (file_.empty()) {
+    if (store_->file().empty()) {
         ShowPlainText(lblError, Q("无法保存设置：找不到设置文件的位置"));
         return;
     }
-    Settings changed = settings_;
-    changed.siteRoot = *root;
-    changed.aria2Rpc = rpc;
-    changed.aria2Secret = Utf8(edtSecret->text());
     try {
-        SaveSettings(file_, changed);
-    } catch (const std::runtime_error& error) {
-        ShowPlainText(lblError, Q(error.what()));
+        store_->save(changed);
+    } catch (const SettingsSaveError& error) {
+        ShowPlainText(lblError, Q(settings_text::SaveRefused(error)));
         return;
     }
-    settings_ = std::move(changed);
     QDialog::accept();
 }
 

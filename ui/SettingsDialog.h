@@ -1,13 +1,14 @@
-// The settings dialog: the film site's root, aria2's address and its secret. 确定 saves them to the settings
-// file; 取消 changes nothing.
+// The settings dialog: the film site's root, aria2's address and its secret. 确定 saves them through the settings
+// store, and whatever reads the store next sees them; 取消 changes nothing.
 #pragma once
 
 #include <QDialog>
 
+#include <memory>
 #include <stop_token>
 #include <string>
 
-#include "startup/Settings.h"
+#include "settings/SettingsStore.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,11 +19,11 @@ namespace quenlix {
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    // current: the settings in use; file: where 确定 saves them.
-    SettingsDialog(Settings current, std::string file, QWidget* parent = nullptr);
+    // Opens on what the store gives for editing; when the file could not be read at start, says why.
+    explicit SettingsDialog(std::shared_ptr<SettingsStore> store, QWidget* parent = nullptr);
 
-    // The settings as saved (valid once the dialog was accepted).
-    const Settings& settings() const { return settings_; }
+    // The settings in use (the saved ones once the dialog was accepted).
+    Settings settings() const { return *store_->current(); }
 
     ~SettingsDialog() override;
 
@@ -35,8 +36,9 @@ public:
     QLineEdit* edtRpc;
     QLineEdit* edtSecret;  // shown as a password
     QPushButton* btnTest;
-    QLabel* lblTest;   // aria2's version, or why it could not be reached
-    QLabel* lblError;  // why 确定 did not save
+    QLabel* lblTest;     // aria2's version, or why it could not be reached
+    QLabel* lblProblem;  // which line of the file could not be read at start; hidden when none
+    QLabel* lblError;    // why 确定 did not save
     QPushButton* btnOk;
     QPushButton* btnCancel;
 
@@ -47,8 +49,8 @@ private:
     // The running test's stop; its connection ends when the dialog closes.
     std::stop_source testStop_;
 
-    Settings settings_;
-    std::string file_;
+    std::shared_ptr<SettingsStore> store_;
+    Settings editing_;  // the values the dialog opened on; the keys it does not show stay as they are
 };
 
 }  // namespace quenlix

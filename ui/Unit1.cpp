@@ -45,11 +45,12 @@ QStringList UiFontFamilies()
 TForm1::TForm1(JobSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      settings_(std::move(settings)),
+      settings_(std::make_shared<SettingsStore>(settings.asSettings())),
       browserOpener_([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
       quitAction_([] { QCoreApplication::quit(); }),
-      host_(bridge_, settings_)
+      host_(bridge_, std::move(settings))
 {
+    host_.follow(settings_);
     setupUi(this);
     Memo2 = GroupBox1->Memo2;
     Button2 = GroupBox1->Button2;
@@ -175,10 +176,15 @@ void TForm1::setQuitAction(std::function<void()> quit)
     quitAction_ = std::move(quit);
 }
 
+void TForm1::useSettings(std::shared_ptr<SettingsStore> store)
+{
+    settings_ = std::move(store);
+    host_.follow(settings_);
+}
+
 void TForm1::useSettings(Settings settings, std::string settingsFile)
 {
-    userSettings_ = std::move(settings);
-    settingsFile_ = std::move(settingsFile);
+    useSettings(std::make_shared<SettingsStore>(std::move(settings), std::move(settingsFile)));
 }
 
 void TForm1::showStartupNotice(const std::string& notice)
@@ -235,7 +241,7 @@ void TForm1::btnSerachClick()
         return;
     }
     Data record;
-    record.Url = SearchUrl(Utf8(edtSerach->text()), settings_.siteRoot);
+    record.Url = SearchUrl(Utf8(edtSerach->text()), settings_->current()->siteRoot);
     record.Page = Utf8(Edit2->text());
     askedSearch_ = record.Url;
     host_.startSearch(std::move(record));
@@ -272,28 +278,27 @@ void TForm1::N3Click()
         showStatus(Q(status_text::kCopyNoRowSelected));
         return;
     }
-    host_.startSendToAria2(detailPagesOf(rows), {userSettings_.aria2Rpc, userSettings_.aria2Secret});
+    const std::shared_ptr<const Settings> settings = settings_->current();
+    host_.startSendToAria2(detailPagesOf(rows), {settings->aria2Rpc, settings->aria2Secret});
 }
 
 void TForm1::N4Click()
 {
     startupNotice_.clear();
-    auto* dialog = new SettingsDialog(userSettings_, settingsFile_, this);
+    // 确定 changes the store: the next list or search, and its rows' links, go to the new root; what the window
+    // shows stays until then.
+    auto* dialog = new SettingsDialog(settings_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        // The next list or search goes to the new root; what the window shows stays until then.
-        userSettings_ = dialog->settings();
-        settings_.siteRoot = userSettings_.siteRoot;
-    });
     dialog->open();
 }
 
 void TForm1::N1Click()
 {
+    const std::string makerPage = settings_->current()->makerPage();
     const std::string text = std::string(" \n\r作者：") + kMakerName + " \n\r\n\rQQ: " + kMakerQq +
-                             " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + settings_.makerPageUrl;
+                             " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + makerPage;
     bridge_.messageBoxThen("关于作者这个二货", text, MessageKind::Information,
-                           [this] { bridge_.openInBrowser(settings_.makerPageUrl); });
+                           [this, makerPage] { bridge_.openInBrowser(makerPage); });
 }
 
 void TForm1::Button2Click()
@@ -360,7 +365,7 @@ void TForm1::reloadShownListing()
 void TForm1::listSelectedCategory(std::string page)
 {
     Data record;
-    record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
+    record.Url = settings_->current()->siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = std::move(page);
     host_.startList(std::move(record));
 }
@@ -382,7 +387,7 @@ void TForm1::mniOpenPageClick()
         showStatus(Q("该影片没有详情页"));
         return;
     }
-    if (!IsFilmPageAddress(address, Q(settings_.siteRoot))) {
+    if (!IsFilmPageAddress(address, Q(settings_->current()->siteRoot))) {
         showStatus(Q("拒绝打开：影片页不在本站"));
         return;
     }

@@ -7,13 +7,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "jobs/JobHost.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
-#include "startup/Settings.h"
+#include "settings/SettingsStore.h"
 #include "ui/FocusKeeper.h"
 #include "ui/WindowBridge.h"
 #include "ui_Unit1.h"
@@ -39,7 +40,9 @@ public:
     void setBrowserOpener(std::function<void(const QString& address)> opener);
     // What ending the program means; the default quits the application's event loop.
     void setQuitAction(std::function<void()> quit);
-    // The user's settings (aria2's address and secret among them) and the file the settings dialog saves to.
+    // The settings from now on: the window, its jobs and the settings dialog all read and change this store.
+    void useSettings(std::shared_ptr<SettingsStore> store);
+    // The same for settings with no file read behind them, saved to settingsFile.
     void useSettings(Settings settings, std::string settingsFile);
     // Why the settings file was not taken. It leads the status line, ahead of the start-up statuses, until the
     // user's first command.
@@ -107,9 +110,7 @@ private:
     void applyCategoryLock(CategoryLock lock);
     void rememberShownListing();
 
-    JobSettings settings_;
-    Settings userSettings_ = Settings::Compiled();
-    std::string settingsFile_;
+    std::shared_ptr<SettingsStore> settings_;
     QString startupNotice_;
     bool ended_ = false;
     bool categoryTyped_ = false;  // the category box text was typed since the last pick

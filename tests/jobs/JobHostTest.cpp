@@ -9,6 +9,7 @@
 
 #include "site/Addresses.h"
 #include "tests/jobs/JobTestKit.h"
+#include "tests/support/DownloadServers.h"
 
 namespace quenlix::test {
 namespace {
@@ -62,6 +63,28 @@ TEST_F(JobHostTest, ProbeWithoutConnectionShowsOnlyTheOfflinePanel)
     EXPECT_FALSE(NetworkOk);
     EXPECT_THAT(surface_.calls(), ElementsAre("offlinePanel on"));
     EXPECT_THAT(server_.requests(), IsEmpty());
+}
+
+// A job takes the settings in use when it starts: after a save in the store, the next listing's rows link to the
+// new root, whatever the host was made with.
+TEST_F(JobHostTest, AJobStartedAfterTheStoreChangedLinksToItsNewRoot)
+{
+    const std::vector<Film> films = Films(1, "片", 300);
+    server_.on("/html/gndy/china/list_4_1.html", SitePage(CategoryPage(films, 1)));
+    TemporaryFolder folder;
+    const auto store =
+        std::make_shared<SettingsStore>(SettingsFor(server_).asSettings(), (folder.path() / "quenlix.conf").string());
+    host_.follow(store);
+    RunList("1");
+    EXPECT_EQ(RowLinks.at(0), server_.root() + DetailPath(films[0]));
+
+    Settings edited = store->forEditing();
+    edited.siteRoot = "http://127.0.0.1:9";
+    store->save(edited);
+    EXPECT_EQ(host_.settings().siteRoot, "http://127.0.0.1:9");
+    EXPECT_EQ(host_.settings().limits.connectTimeout, SettingsFor(server_).limits.connectTimeout);
+    RunList("1");
+    EXPECT_EQ(RowLinks.at(0), "http://127.0.0.1:9" + DetailPath(films[0]));
 }
 
 // A newer listing job makes an older one, still fetching, stale: none of the older one's later window updates

@@ -3,6 +3,7 @@
 
 #include "QuenlixBuildConfig.h"
 #include "tests/jobs/JobTestKit.h"
+#include "jobs/StatusTexts.h"
 
 namespace quenlix::test {
 namespace {
@@ -95,6 +96,15 @@ TEST_F(VersionCheckJobTest, FailedCheckReportsOnceAndKeepsListsLocked)
     host_.startList(list);
     host_.waitIdle();
     EXPECT_EQ(surface_.calls().size(), before);
+}
+
+TEST(OutdatedMessage, HasTheExactTextAndLineBreaks)
+{
+    EXPECT_STREQ(status_text::kOutdatedCaption, "版本过期");
+    EXPECT_EQ(
+        status_text::OutdatedMessage("1.2.0.0", "http://maker.example/"),
+        " \n\r当前程序最新版本为：【1.2.0.0】\n\r\n\r您的程序已过期,请马上更新！"
+        "\n\r\n\r作者：Quenlix 开发组  QQ:000000\n\r\n\rE-Mail: quenlix@example.com\n\r\n\rhttp://maker.example/");
 }
 
 }  // namespace

@@ -42,14 +42,5 @@ TEST(VersionAnnouncementTest, IllFormedBytesAfterTheAnnouncementDoNotHideIt)
     EXPECT_EQ(PublishedVersion(FetchText(server.url("/version.html"))), "1.1.0.0");
 }
 
-TEST(VersionAnnouncementTest, OutdatedMessageHasTheExactTextAndLineBreaks)
-{
-    EXPECT_STREQ(kOutdatedCaption, "版本过期");
-    EXPECT_EQ(
-        OutdatedMessage("1.2.0.0", "http://maker.example/"),
-        " \n\r当前程序最新版本为：【1.2.0.0】\n\r\n\r您的程序已过期,请马上更新！"
-        "\n\r\n\r作者：Quenlix 开发组  QQ:000000\n\r\n\rE-Mail: quenlix@example.com\n\r\n\rhttp://maker.example/");
-}
-
 }  // namespace
 }  // namespace quenlix::test

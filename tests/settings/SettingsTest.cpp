@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 #include <algorithm>
 
-#include "startup/Settings.h"
+#include "settings/Settings.h"
+#include "settings/SettingKeys.h"
 #include "tests/support/DownloadServers.h"
 
 namespace quenlix::test {
@@ -64,7 +66,7 @@ TEST(Settings, GoodFilesSetWhatTheyNameAndLeaveTheRestAtTheCompiledDefault)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const LoadedSettings loaded = LoadSettings(WriteFile(folder, c.text), true);
-        ASSERT_FALSE(loaded.problem) << loaded.problem->english();
+        ASSERT_FALSE(loaded.problem) << loaded.problem->detail();
         EXPECT_EQ(loaded.settings.siteRoot, c.expected.siteRoot);
         EXPECT_EQ(loaded.settings.aria2Rpc, c.expected.aria2Rpc);
         EXPECT_EQ(loaded.settings.aria2Secret, c.expected.aria2Secret);
@@ -93,38 +95,65 @@ TEST(Settings, BadFilesGiveTheDefaultsAndSayWhy)
     struct Case {
         std::string text;
         SettingsProblem::Kind kind;
-        const char* chinese;
         const char* english;
     } cases[] = {
         {"[site]\nroot = http://127.0.0.1:9000\nthis is not a setting\n", SettingsProblem::Kind::BadLine,
-         "设置文件第 3 行有误", "line 3 is not"},
-        {"[site]\nrot = http://127.0.0.1:9000\n", SettingsProblem::Kind::BadLine, "第 2 行", "line 2"},
-        {"[aria2]\nsecret = x\n[colour]\nname = red\n", SettingsProblem::Kind::BadLine, "第 4 行", "line 4"},
-        {"[site]\nroot = http://127.0.0.1:9000\n[aria2\n", SettingsProblem::Kind::BadLine, "第 3 行", "line 3"},
-        {"[aria2]\nsecret = " + std::string(300, 'x') + "\n", SettingsProblem::Kind::BadLine, "第 2 行", "line 2"},
-        {std::string("[aria2]\nsecret = a\0b\n", 21), SettingsProblem::Kind::BadLine, "第 2 行", "line 2"},
-        {"[site]\nroot = http://127.0.0.1:9000/films\n", SettingsProblem::Kind::BadRoot, "网站地址须为",
-         "site.root must be"},
-        {"[site]\nroot = https://127.0.0.1:9000\n", SettingsProblem::Kind::BadRoot, "网站地址", "site.root"},
-        {"[site]\nroot = http://127.0.0.1:99999\n", SettingsProblem::Kind::BadRoot, "网站地址", "site.root"},
-        {"[site]\nroot = http://user@127.0.0.1\n", SettingsProblem::Kind::BadRoot, "网站地址", "site.root"},
-        {"[site]\nroot =\n", SettingsProblem::Kind::BadRoot, "网站地址", "site.root"},
-        {"[aria2]\nrpc = 127.0.0.1:6800\n", SettingsProblem::Kind::BadAddress, "aria2.rpc 不是 http 地址",
-         "aria2.rpc must be"},
-        {"[maker]\nmaker_page = javascript:alert(1)\n", SettingsProblem::Kind::BadAddress, "maker.maker_page",
-         "maker.maker_page"},
+         "line 3 is not"},
+        {"[site]\nrot = http://127.0.0.1:9000\n", SettingsProblem::Kind::BadLine, "line 2"},
+        {"[aria2]\nsecret = x\n[colour]\nname = red\n", SettingsProblem::Kind::BadLine, "line 4"},
+        {"[site]\nroot = http://127.0.0.1:9000\n[aria2\n", SettingsProblem::Kind::BadLine, "line 3"},
+        {"[aria2]\nsecret = " + std::string(300, 'x') + "\n", SettingsProblem::Kind::BadLine, "line 2"},
+        {std::string("[aria2]\nsecret = a\0b\n", 21), SettingsProblem::Kind::BadLine, "line 2"},
+        {"[site]\nroot = http://127.0.0.1:9000/films\n", SettingsProblem::Kind::BadRoot, "site.root must be"},
+        {"[site]\nroot = https://127.0.0.1:9000\n", SettingsProblem::Kind::BadRoot, "site.root"},
+        {"[site]\nroot = http://127.0.0.1:99999\n", SettingsProblem::Kind::BadRoot, "site.root"},
+        {"[site]\nroot = http://user@127.0.0.1\n", SettingsProblem::Kind::BadRoot, "site.root"},
+        {"[site]\nroot =\n", SettingsProblem::Kind::BadRoot, "site.root"},
+        {"[aria2]\nrpc = 127.0.0.1:6800\n", SettingsProblem::Kind::BadAddress, "aria2.rpc must be"},
+        {"[maker]\nmaker_page = javascript:alert(1)\n", SettingsProblem::Kind::BadAddress, "maker.maker_page"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const LoadedSettings loaded = LoadSettings(WriteFile(folder, c.text), false);
         ASSERT_TRUE(loaded.problem);
         EXPECT_EQ(loaded.problem->kind, c.kind);
-        EXPECT_THAT(loaded.problem->chinese(), HasSubstr(c.chinese));
-        EXPECT_THAT(loaded.problem->chinese(), HasSubstr("已使用默认设置"));
-        EXPECT_THAT(loaded.problem->english(), HasSubstr(c.english));
+        EXPECT_THAT(loaded.problem->detail(), HasSubstr(c.english));
         EXPECT_EQ(loaded.settings.siteRoot, compiled.siteRoot) << "nothing of a bad file is taken";
         EXPECT_EQ(loaded.settings.aria2Secret, compiled.aria2Secret);
     }
+}
+
+TEST(Settings, TheLinesAroundABadOneAreStillReadForEditing)
+{
+    TemporaryFolder folder;
+    const LoadedSettings loaded = LoadSettings(
+        WriteFile(folder, "[aria2]\nrpc = http://nas.example:6900/jsonrpc\nsecret = s3cret\nthis is not a setting\n"
+                          "[site]\nroot = http://127.0.0.1:9000/films\n"),
+        true);
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_EQ(loaded.problem->line, 4);
+    EXPECT_EQ(loaded.settings.aria2Secret, "") << "the run still goes on the defaults";
+    EXPECT_EQ(loaded.readable.aria2Rpc, "http://nas.example:6900/jsonrpc");
+    EXPECT_EQ(loaded.readable.aria2Secret, "s3cret");
+    EXPECT_EQ(loaded.readable.siteRoot, "http://127.0.0.1:9000/films") << "as written, for the user to mend";
+    EXPECT_EQ(loaded.inFile,
+              (std::vector<SettingKey>{SettingKey::Aria2Rpc, SettingKey::Aria2Secret, SettingKey::SiteRoot}));
+}
+
+TEST(Settings, ASaveWritesOnlyWhatDiffersFromTheDefaultsOrWasInTheFile)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.path() / "quenlix.conf").string();
+    Settings settings = Settings::Compiled();
+    settings.aria2Secret = "s";
+    SaveSettings(path, settings);
+    std::ifstream first(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "[aria2]\nsecret = s\n");
+
+    SaveSettings(path, settings, {SettingKey::SiteRoot});
+    std::ifstream second(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}),
+              "[site]\nroot = " + settings.siteRoot + "\n\n[aria2]\nsecret = s\n");
 }
 
 TEST(Settings, AMissingFileIsNoProblemUnlessNamedAndOtherFilesAreUnreadable)
@@ -171,7 +200,7 @@ TEST(Settings, SavingWritesAPrivateFileThatReadsBackTheSame)
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const LoadedSettings loaded = LoadSettings(path, true);
-    ASSERT_FALSE(loaded.problem) << loaded.problem->english();
+    ASSERT_FALSE(loaded.problem) << loaded.problem->detail();
     EXPECT_EQ(loaded.settings.siteRoot, settings.siteRoot);
     EXPECT_EQ(loaded.settings.aria2Rpc, settings.aria2Rpc);
     EXPECT_EQ(loaded.settings.aria2Secret, settings.aria2Secret);
@@ -211,12 +240,12 @@ TEST(Settings, EverySecretTheFileCanHoldComesBackAsSaved)
         SCOPED_TRACE(secret);
         settings.aria2Secret = secret;
         if (secret.find('\t') != std::string::npos) {
-            EXPECT_THROW(SaveSettings(path, settings), std::runtime_error);
+            EXPECT_THROW(SaveSettings(path, settings), SettingsSaveError);
             continue;
         }
         SaveSettings(path, settings);
         const LoadedSettings loaded = LoadSettings(path, true);
-        ASSERT_FALSE(loaded.problem) << loaded.problem->english();
+        ASSERT_FALSE(loaded.problem) << loaded.problem->detail();
         EXPECT_EQ(loaded.settings.aria2Secret, secret);
     }
 }
@@ -230,16 +259,16 @@ TEST(Settings, WhatALineCannotHoldIsRefusedForItsRealCauseAndTheFileStays)
     SaveSettings(path, settings);
     const struct {
         std::string secret;
-        const char* reason;
+        std::optional<SettingsSaveError::Kind> refusal;
     } cases[] = {
-        {"two\nlines", "aria2 密钥含有换行或控制字符"},
-        {"tab\there", "aria2 密钥含有换行或控制字符"},
-        {std::string(300, 'x'), "aria2 密钥太长"},
-        {std::string(100, '\xE4') /* 100 bytes: fits */, ""},
+        {"two\nlines", SettingsSaveError::Kind::ControlCharacter},
+        {"tab\there", SettingsSaveError::Kind::ControlCharacter},
+        {std::string(300, 'x'), SettingsSaveError::Kind::LineTooLong},
+        {std::string(100, '\xE4') /* 100 bytes: fits */, std::nullopt},
     };
     for (const auto& c : cases) {
         settings.aria2Secret = c.secret;
-        if (*c.reason == '\0') {
+        if (!c.refusal) {
             EXPECT_NO_THROW(SaveSettings(path, settings));
             settings.aria2Secret = "kept";
             SaveSettings(path, settings);
@@ -248,8 +277,9 @@ TEST(Settings, WhatALineCannotHoldIsRefusedForItsRealCauseAndTheFileStays)
         try {
             SaveSettings(path, settings);
             ADD_FAILURE() << "saved: " << c.secret;
-        } catch (const std::runtime_error& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.reason));
+        } catch (const SettingsSaveError& error) {
+            EXPECT_EQ(error.kind(), *c.refusal);
+            EXPECT_EQ(error.key(), SettingKey::Aria2Secret);
             EXPECT_THAT(error.what(), ::testing::Not(HasSubstr(c.secret)));
         }
         EXPECT_EQ(LoadSettings(path, true).settings.aria2Secret, "kept");

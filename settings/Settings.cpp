@@ -1,4 +1,4 @@
-#include "startup/Settings.h"
+#include "settings/Settings.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
 #include "QuenlixBuildConfig.h"
+#include "site/Url.h"
 
 namespace quenlix {
 
@@ -23,8 +23,7 @@ namespace {
 
 // A settings file is a handful of lines; anything larger is not one.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
-// The INI reader cuts longer lines into pieces it would misread.
-constexpr std::size_t kMaxLineBytes = 190;
+constexpr std::size_t kMaxLineBytes = kMaxSettingLineBytes;
 
 bool HasControl(std::string_view text)
 {
@@ -92,36 +91,22 @@ std::string Unquoted(std::string_view value)
 
 struct ReadState {
     Settings settings;
+    std::vector<SettingKey> inFile;
 };
 
 // The reader reports the first line a call refused as its result.
 int OnSetting(void* user, const char* section, const char* name, const char* value)
 {
     auto& state = *static_cast<ReadState*>(user);
-    const std::string_view s = section;
-    const std::string_view n = name;
-    Settings& settings = state.settings;
-    std::string* target = nullptr;
-    if (s == "site" && n == "root") {
-        target = &settings.siteRoot;
-    } else if (s == "aria2" && n == "rpc") {
-        target = &settings.aria2Rpc;
-    } else if (s == "aria2" && n == "secret") {
-        target = &settings.aria2Secret;
-    } else if (s == "probe" && n == "url") {
-        target = &settings.probeUrl;
-    } else if (s == "maker" && n == "version_page") {
-        target = &settings.versionPageUrl;
-    } else if (s == "maker" && n == "update_page") {
-        target = &settings.updatePageUrl;
-    } else if (s == "maker" && n == "maker_page") {
-        target = &settings.makerPageUrl;
-    }
-    if (target == nullptr) {
+    const std::optional<SettingKey> key = FindSettingKey(section, name);
+    if (!key) {
         // An unknown key is most likely a misspelt one: taking the rest would quietly ignore the user's intent.
         return 0;
     }
-    *target = Unquoted(value);
+    state.settings.*InfoOf(*key).field = Unquoted(value);
+    if (std::find(state.inFile.begin(), state.inFile.end(), *key) == state.inFile.end()) {
+        state.inFile.push_back(*key);
+    }
     return 1;
 }
 
@@ -189,27 +174,7 @@ Settings Settings::Compiled()
     return settings;
 }
 
-std::string SettingsProblem::chinese() const
-{
-    std::string why;
-    switch (kind) {
-    case Kind::Unreadable:
-        why = "无法读取";
-        break;
-    case Kind::BadLine:
-        why = "第 " + std::to_string(line) + " 行有误";
-        break;
-    case Kind::BadRoot:
-        why = "网站地址须为 http://主机[:端口]";
-        break;
-    case Kind::BadAddress:
-        why = key + " 不是 http 地址";
-        break;
-    }
-    return "设置文件" + why + "，已使用默认设置";
-}
-
-std::string SettingsProblem::english() const
+std::string SettingsProblem::detail() const
 {
     std::string why;
     switch (kind) {
@@ -248,43 +213,18 @@ std::optional<std::string> CheckedSiteRoot(const std::string& text)
     while (!root.empty() && root.back() == '/') {
         root.pop_back();
     }
-    constexpr std::string_view kScheme = "http://";
-    if (!root.starts_with(kScheme) || root.size() == kScheme.size()) {
+    const std::optional<UrlParts> parts = ParseUrl(root);
+    if (!parts || parts->scheme != "http") {
         return std::nullopt;
     }
-    const std::string_view authority = std::string_view(root).substr(kScheme.size());
     // Pages are found at root + "/path": a path, query, user or fragment here would end up inside every address.
-    if (authority.find_first_of("/?#@\\ ") != std::string_view::npos || HasControl(authority)) {
+    // Spelt back from its parts, the root must be the text as given: nothing the parser passed over or mended.
+    const std::string host = parts->host.find(':') != std::string::npos ? "[" + parts->host + "]" : parts->host;
+    if (root != "http://" + host + (parts->port.empty() ? "" : ":" + parts->port)) {
         return std::nullopt;
-    }
-    std::string_view host = authority;
-    std::string_view port;
-    if (authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos || close == 1) {
-            return std::nullopt;
-        }
-        host = authority.substr(0, close + 1);
-        const std::string_view rest = authority.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != ':') {
-                return std::nullopt;
-            }
-            port = rest.substr(1);
-            if (port.empty()) {
-                return std::nullopt;
-            }
-        }
-    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
-        if (port.empty()) {
-            return std::nullopt;
-        }
     }
     // Port 0 names no server: connecting to it always fails.
-    if (host.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
-        (!port.empty() && (std::stoi(std::string(port)) > 65535 || std::stoi(std::string(port)) == 0))) {
+    if (!parts->port.empty() && parts->port.find_first_not_of('0') == std::string::npos) {
         return std::nullopt;
     }
     return root;
@@ -292,14 +232,13 @@ std::optional<std::string> CheckedSiteRoot(const std::string& text)
 
 bool IsHttpAddress(const std::string& text)
 {
-    const bool http = text.starts_with("http://") && text.size() > 7;
-    const bool https = text.starts_with("https://") && text.size() > 8;
-    return (http || https) && !HasControl(text) && text.find(' ') == std::string::npos;
+    return ParseUrl(text).has_value();
 }
 
 LoadedSettings LoadSettings(const std::string& path, bool required)
 {
-    LoadedSettings loaded{Settings::Compiled(), std::nullopt};
+    LoadedSettings loaded;
+    loaded.settings = Settings::Compiled();
     const auto fail = [&](SettingsProblem::Kind kind, int line = 0, std::string key = {}) {
         loaded.settings = Settings::Compiled();
         loaded.problem = SettingsProblem{kind, path, line, std::move(key)};
@@ -310,14 +249,18 @@ LoadedSettings LoadSettings(const std::string& path, bool required)
     }
     bool missing = false;
     const std::optional<std::string> text = ReadSmallFile(path, missing);
+    loaded.fileExists = !missing;
     if (!text) {
         return missing && !required ? loaded : fail(SettingsProblem::Kind::Unreadable);
     }
+    ReadState state{Settings::Compiled(), {}};
+    // The reader goes on past a line it refuses, so the lines around a bad one are still read.
+    const int result = ini_parse_string(text->c_str(), OnSetting, &state);
+    loaded.readable = state.settings;
+    loaded.inFile = state.inFile;
     if (const int line = FirstUnreadableLine(*text); line != 0) {
         return fail(SettingsProblem::Kind::BadLine, line);
     }
-    ReadState state{Settings::Compiled()};
-    const int result = ini_parse_string(text->c_str(), OnSetting, &state);
     if (result < 0) {
         return fail(SettingsProblem::Kind::Unreadable);
     }
@@ -325,49 +268,58 @@ LoadedSettings LoadSettings(const std::string& path, bool required)
         return fail(SettingsProblem::Kind::BadLine, result);
     }
     Settings& settings = state.settings;
-    const std::optional<std::string> root = CheckedSiteRoot(settings.siteRoot);
-    if (!root) {
-        return fail(SettingsProblem::Kind::BadRoot, 0, "site.root");
-    }
-    settings.siteRoot = *root;
-    const std::pair<const std::string*, const char*> addresses[] = {
-        {&settings.aria2Rpc, "aria2.rpc"},
-        {&settings.probeUrl, "probe.url"},
-        {&settings.versionPageUrl, "maker.version_page"},
-        {&settings.updatePageUrl, "maker.update_page"},
-        {&settings.makerPageUrl, "maker.maker_page"},
-    };
-    for (const auto& [value, key] : addresses) {
-        // An empty page address follows the site root; aria2 needs one.
-        if ((!value->empty() || value == &settings.aria2Rpc) && !IsHttpAddress(*value)) {
-            return fail(SettingsProblem::Kind::BadAddress, 0, key);
+    for (const SettingKeyInfo& info : kSettingKeys) {
+        std::optional<std::string> value = CheckedSetting(info.key, settings.*info.field);
+        if (!value) {
+            const auto kind = info.check == SettingCheck::SiteRoot ? SettingsProblem::Kind::BadRoot
+                                                                   : SettingsProblem::Kind::BadAddress;
+            return fail(kind, 0, DottedName(info.key));
         }
+        settings.*info.field = std::move(*value);
     }
     loaded.settings = std::move(settings);
+    loaded.readable = loaded.settings;
     return loaded;
+}
+
+SettingsSaveError::SettingsSaveError(Kind kind, std::optional<SettingKey> key, const std::string& detail)
+    : std::runtime_error(detail),
+      kind_(kind),
+      key_(key)
+{
 }
 
 namespace {
 
-struct SavedValue {
-    const char* key;
-    const char* name;  // as the dialog labels it, for a refusal
-    const std::string* value;
-};
-
 // "key = value" as the reader gives it back, or the reason it cannot be written.
-std::string SettingLine(const SavedValue& saved)
+std::string SettingLine(const SettingKeyInfo& info, const std::string& value)
 {
-    const std::string& value = *saved.value;
     if (HasControl(value)) {
-        throw std::runtime_error(std::string(saved.name) + "含有换行或控制字符，无法保存");
+        throw SettingsSaveError(SettingsSaveError::Kind::ControlCharacter, info.key,
+                                DottedName(info.key) + " holds a line break or another control character");
     }
-    std::string line = std::string(saved.key) + " = " + (ReadsBackBare(value) ? value : Quoted(value)) + "\n";
+    std::string line = std::string(info.name) + " = " + (ReadsBackBare(value) ? value : Quoted(value)) + "\n";
     if (line.size() - 1 > kMaxLineBytes) {
-        throw std::runtime_error(std::string(saved.name) + "太长，无法保存（设置文件的一行最多 " +
-                                 std::to_string(kMaxLineBytes) + " 字节）");
+        throw SettingsSaveError(SettingsSaveError::Kind::LineTooLong, info.key,
+                                DottedName(info.key) + " is longer than a line of the file holds (" +
+                                    std::to_string(kMaxLineBytes) + " bytes)");
     }
     return line;
+}
+
+int WriteAll(int fd, std::string_view text)
+{
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return put < 0 ? errno : EIO;
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    return 0;
 }
 
 // "quenlix.conf.XXXXXX" files that an interrupted save left beside path.
@@ -392,32 +344,50 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::string& pat
     ::closedir(directory);
 }
 
+// Writes path anew through a temporary beside it (mode 0600) and a rename: a reader sees the old file or the new
+// one, never a part. fill writes the content and returns 0 or an errno.
+template <typename Fill>
+void ReplaceFile(const std::string& path, SettingsSaveError::Kind kind, const Fill& fill)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created with mode 0600
+    if (fd < 0) {
+        throw SettingsSaveError(kind, std::nullopt, std::string("cannot write ") + path + ": " + std::strerror(errno));
+    }
+    int error = ::fchmod(fd, 0600) == 0 ? fill(fd) : errno;
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw SettingsSaveError(kind, std::nullopt, std::string("cannot write ") + path + ": " + std::strerror(error));
+    }
+}
+
 }  // namespace
 
-void SaveSettings(const std::string& path, const Settings& settings)
+void SaveSettings(const std::string& path, const Settings& settings, const std::vector<SettingKey>& keep)
 {
-    const auto lines = [](std::initializer_list<SavedValue> values, bool keepEmpty) {
-        std::string text;
-        for (const SavedValue& saved : values) {
-            if (keepEmpty || !saved.value->empty()) {
-                text += SettingLine(saved);
-            }
+    const Settings compiled = Settings::Compiled();
+    std::string text;
+    const char* section = nullptr;
+    for (const SettingKeyInfo& info : kSettingKeys) {
+        const std::string& value = settings.*info.field;
+        const bool kept = std::find(keep.begin(), keep.end(), info.key) != keep.end();
+        if (!kept && value == compiled.*info.field) {
+            continue;  // a compiled default left out follows a later build's default
         }
-        return text;
-    };
-    std::string text =
-        "[site]\n" + lines({{"root", "网站地址", &settings.siteRoot}}, true) + "\n[aria2]\n" +
-        lines({{"rpc", "aria2 地址", &settings.aria2Rpc}, {"secret", "aria2 密钥", &settings.aria2Secret}}, true);
-    const std::string probe = lines({{"url", "网络探测地址", &settings.probeUrl}}, false);
-    if (!probe.empty()) {
-        text += "\n[probe]\n" + probe;
-    }
-    const std::string maker = lines({{"version_page", "版本公告页地址", &settings.versionPageUrl},
-                                     {"update_page", "更新页地址", &settings.updatePageUrl},
-                                     {"maker_page", "作者页地址", &settings.makerPageUrl}},
-                                    false);
-    if (!maker.empty()) {
-        text += "\n[maker]\n" + maker;
+        if (section == nullptr || std::string_view(section) != info.section) {
+            text += std::string(text.empty() ? "" : "\n") + "[" + info.section + "]\n";
+            section = info.section;
+        }
+        text += SettingLine(info, value);
     }
 
     const auto slash = path.rfind('/');
@@ -431,28 +401,39 @@ void SaveSettings(const std::string& path, const Settings& settings)
         ::mkdir(folder.c_str(), 0700);
     }
     RemoveLeftoverTemporaries(folder, path);
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created with mode 0600
-    if (fd < 0) {
-        throw std::runtime_error(std::string("无法写入设置文件：") + std::strerror(errno));
+    ReplaceFile(path, SettingsSaveError::Kind::CannotWrite, [&text](int fd) { return WriteAll(fd, text); });
+}
+
+void KeepBackup(const std::string& path)
+{
+    const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (from < 0) {
+        throw SettingsSaveError(SettingsSaveError::Kind::CannotKeepCopy, std::nullopt,
+                                std::string("cannot read the settings file to keep a copy: ") + std::strerror(errno));
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t written = 0; ok && written < text.size();) {
-        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
+    // Copied byte for byte, whatever the file holds: the copy is there for what the reader could not take.
+    const auto copy = [from](int fd) {
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(from, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return got == 0 ? 0 : errno;
+            }
+            if (const int error = WriteAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+                return error;
+            }
         }
-        ok = put > 0;
-        written += ok ? static_cast<std::size_t>(put) : 0;
+    };
+    try {
+        ReplaceFile(path + ".bak", SettingsSaveError::Kind::CannotKeepCopy, copy);
+    } catch (...) {
+        ::close(from);
+        throw;
     }
-    ok = ok && ::fsync(fd) == 0;
-    const int error = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int renameError = ok ? errno : error;
-        ::unlink(temporary.c_str());
-        throw std::runtime_error(std::string("无法写入设置文件：") + std::strerror(renameError));
-    }
+    ::close(from);
 }
 
 }  // namespace quenlix

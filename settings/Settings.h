@@ -3,11 +3,18 @@
 // writes it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "settings/SettingKeys.h"
+
 namespace quenlix {
+
+// The longest line of the file: the INI reader cuts longer lines into pieces it would misread.
+inline constexpr std::size_t kMaxSettingLineBytes = 190;
 
 // aria2's usual JSON-RPC address.
 inline constexpr const char* kDefaultAria2Rpc = "http://127.0.0.1:6800/jsonrpc";
@@ -44,13 +51,36 @@ struct SettingsProblem {
     int line = 0;     // BadLine: the first bad line, counted from 1
     std::string key;  // BadRoot, BadAddress: "section.key"
 
-    std::string chinese() const;  // for the window's status line
-    std::string english() const;  // for the CLI's standard error
+    // In English, for logs and the CLI; the window words the kind itself.
+    std::string detail() const;
 };
 
 struct LoadedSettings {
     Settings settings;  // Compiled() whenever problem is set
     std::optional<SettingsProblem> problem;
+    // What the file's readable lines hold over the compiled defaults, as written, even when there was a problem:
+    // the settings dialog starts from these so that saving loses nothing the user wrote.
+    Settings readable = Settings::Compiled();
+    std::vector<SettingKey> inFile;  // the keys the file's readable lines set
+    bool fileExists = false;
+};
+
+// Why a save did not happen; the file stays as it was. what() is English, for logs.
+class SettingsSaveError : public std::runtime_error {
+public:
+    enum class Kind {
+        ControlCharacter,  // a value holds a line break or another control character
+        LineTooLong,       // a value's line is longer than the reader takes
+        CannotKeepCopy,    // the file to be replaced could not be copied to its .bak
+        CannotWrite,       // the folder or the file could not be written
+    };
+    SettingsSaveError(Kind kind, std::optional<SettingKey> key, const std::string& detail);
+    Kind kind() const { return kind_; }
+    std::optional<SettingKey> key() const { return key_; }
+
+private:
+    Kind kind_;
+    std::optional<SettingKey> key_;
 };
 
 // $XDG_CONFIG_HOME/quenlix/quenlix.conf, or ~/.config/quenlix/quenlix.conf when XDG_CONFIG_HOME is unset or
@@ -69,12 +99,15 @@ std::optional<std::string> CheckedSiteRoot(const std::string& text);
 bool IsHttpAddress(const std::string& text);
 
 // Writes settings to path through a temporary file in the same folder and a rename, with mode 0600 (it may hold
-// the secret); creates the folder (mode 0700) when missing. Addresses that follow the site root are left out.
-// Whatever it writes, LoadSettings gives back unchanged: a value the reader would alter (white space at either
-// end, a ';' after white space, a leading '"') is written in quotes with '\\', '"' and ';' escaped. Throws
-// std::runtime_error (the reason, in Chinese, naming the field but no value) for what a line cannot hold: a line
-// break or another control character, or a line longer than the reader takes. Temporaries an interrupted save
-// left behind are removed.
-void SaveSettings(const std::string& path, const Settings& settings);
+// the secret); creates the folder (mode 0700) when missing. Only the keys whose value differs from the compiled
+// default, or that are in keep (the keys the file had), are written. Whatever it writes, LoadSettings gives back
+// unchanged: a value the reader would alter (white space at either end, a ';' after white space, a leading '"')
+// is written in quotes with '\\', '"' and ';' escaped. Throws SettingsSaveError (naming the key but no value) for
+// what a line cannot hold: a line break or another control character, or a line longer than the reader takes.
+// Temporaries an interrupted save left behind are removed.
+void SaveSettings(const std::string& path, const Settings& settings, const std::vector<SettingKey>& keep = {});
+
+// Copies the file at path to path + ".bak" with mode 0600, replacing an older copy. Throws SettingsSaveError.
+void KeepBackup(const std::string& path);
 
 }  // namespace quenlix

@@ -1,0 +1,58 @@
+#include "settings/SettingKeys.h"
+
+#include "settings/Settings.h"
+
+namespace quenlix {
+
+const std::array<SettingKeyInfo, 7> kSettingKeys = {{
+    {SettingKey::SiteRoot, "site", "root", &Settings::siteRoot, SettingCheck::SiteRoot},
+    {SettingKey::Aria2Rpc, "aria2", "rpc", &Settings::aria2Rpc, SettingCheck::HttpAddress},
+    {SettingKey::Aria2Secret, "aria2", "secret", &Settings::aria2Secret, SettingCheck::AnyText},
+    {SettingKey::ProbeUrl, "probe", "url", &Settings::probeUrl, SettingCheck::OptionalHttpAddress},
+    {SettingKey::VersionPage, "maker", "version_page", &Settings::versionPageUrl, SettingCheck::OptionalHttpAddress},
+    {SettingKey::UpdatePage, "maker", "update_page", &Settings::updatePageUrl, SettingCheck::OptionalHttpAddress},
+    {SettingKey::MakerPage, "maker", "maker_page", &Settings::makerPageUrl, SettingCheck::OptionalHttpAddress},
+}};
+
+const SettingKeyInfo& InfoOf(SettingKey key)
+{
+    for (const SettingKeyInfo& info : kSettingKeys) {
+        if (info.key == key) {
+            return info;
+        }
+    }
+    return kSettingKeys.front();  // unreachable: every key has its row
+}
+
+std::string DottedName(SettingKey key)
+{
+    const SettingKeyInfo& info = InfoOf(key);
+    return std::string(info.section) + "." + info.name;
+}
+
+std::optional<SettingKey> FindSettingKey(std::string_view section, std::string_view name)
+{
+    for (const SettingKeyInfo& info : kSettingKeys) {
+        if (section == info.section && name == info.name) {
+            return info.key;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckedSetting(SettingKey key, const std::string& text)
+{
+    switch (InfoOf(key).check) {
+    case SettingCheck::SiteRoot:
+        return CheckedSiteRoot(text);
+    case SettingCheck::HttpAddress:
+        return IsHttpAddress(text) ? std::optional(text) : std::nullopt;
+    case SettingCheck::OptionalHttpAddress:
+        return text.empty() || IsHttpAddress(text) ? std::optional(text) : std::nullopt;
+    case SettingCheck::AnyText:
+        return text;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quenlix
