@@ -31,17 +31,6 @@
 
 namespace quenlix {
 
-namespace {
-
-// Tahoma where it is installed; otherwise a CJK sans, so the Chinese texts never show as boxes. Qt picks the
-// first one present when the font is first used, without listing every installed font first.
-QStringList UiFontFamilies()
-{
-    return {Q("Tahoma"), Q("WenQuanYi Micro Hei"), Q("Noto Sans CJK SC"), Q("Noto Sans SC")};
-}
-
-}  // namespace
-
 TForm1::TForm1(JobSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -55,10 +44,12 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
     Memo2 = GroupBox1->Memo2;
     Button2 = GroupBox1->Button2;
     Button3 = GroupBox1->Button3;
-    setWindowTitle(Q("Kelvaro电影下载  【珍爱生命，远离广告】") + Q("  By:") + Q(kMakerName) + Q("    QQ:") +
-                   Q(kMakerQq));
+    // The form's title, then the maker.
+    setWindowTitle(windowTitle() + Q("  By:") + Q(kMakerName) + Q("    QQ:") + Q(kMakerQq));
+    // Tahoma where it is installed; otherwise a CJK sans, so the Chinese texts never show as boxes. Qt picks the
+    // first one present when the font is first used, without listing every installed font first.
     QFont font;
-    font.setFamilies(UiFontFamilies());
+    font.setFamilies({Q("Tahoma"), Q("WenQuanYi Micro Hei"), Q("Noto Sans CJK SC"), Q("Noto Sans SC")});
     font.setPixelSize(11);
     setFont(font);
     setUpCategoryBox();
