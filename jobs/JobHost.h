@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
 #include "site/Data.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"

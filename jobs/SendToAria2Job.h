@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
 #include "jobs/JobContext.h"
 
 namespace quenlix {

@@ -108,6 +108,12 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
         target = &settings.aria2Rpc;
     } else if (s == "aria2" && n == "secret") {
         target = &settings.aria2Secret;
+    } else if (s == "aria2" && n == "mode") {
+        target = &settings.aria2Mode;
+    } else if (s == "aria2" && n == "dir") {
+        target = &settings.aria2Dir;
+    } else if (s == "aria2" && n == "notify") {
+        target = &settings.aria2Notify;
     } else if (s == "probe" && n == "url") {
         target = &settings.probeUrl;
     } else if (s == "maker" && n == "version_page") {
@@ -122,6 +128,11 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
         return 0;
     }
     *target = Unquoted(value);
+    // A switch with another value is as likely a typo as an unknown key.
+    if ((target == &settings.aria2Mode && *target != "managed" && *target != "external") ||
+        (target == &settings.aria2Notify && *target != "on" && *target != "off")) {
+        return 0;
+    }
     return 1;
 }
 
@@ -406,7 +417,11 @@ void SaveSettings(const std::string& path, const Settings& settings)
     };
     std::string text =
         "[site]\n" + lines({{"root", "网站地址", &settings.siteRoot}}, true) + "\n[aria2]\n" +
-        lines({{"rpc", "aria2 地址", &settings.aria2Rpc}, {"secret", "aria2 密钥", &settings.aria2Secret}}, true);
+        lines({{"rpc", "aria2 地址", &settings.aria2Rpc}, {"secret", "aria2 密钥", &settings.aria2Secret}}, true) +
+        lines({{"mode", "aria2 方式", &settings.aria2Mode},
+               {"dir", "下载文件夹", &settings.aria2Dir},
+               {"notify", "下载通知", &settings.aria2Notify}},
+              false);
     const std::string probe = lines({{"url", "网络探测地址", &settings.probeUrl}}, false);
     if (!probe.empty()) {
         text += "\n[probe]\n" + probe;

@@ -21,6 +21,17 @@ struct Settings {
     std::string makerPageUrl;
     std::string aria2Rpc = kDefaultAria2Rpc;
     std::string aria2Secret;  // aria2's --rpc-secret; empty for none
+    // "managed" (Quenlix starts its own aria2c) or "external" (the rpc address and secret above). Empty: managed,
+    // unless the file names an aria2 of the user's own, which keeps working as it did.
+    std::string aria2Mode;
+    std::string aria2Dir;     // managed: where files go; empty for the desktop's download folder
+    std::string aria2Notify;  // "off" turns the desktop notifications of ended downloads off; empty is "on"
+
+    bool aria2Managed() const
+    {
+        return aria2Mode == "managed" || (aria2Mode.empty() && aria2Rpc == kDefaultAria2Rpc && aria2Secret.empty());
+    }
+    bool notifications() const { return aria2Notify != "off"; }
 
     // What the build fixed: its site root, and the other addresses only where the build set them.
     static Settings Compiled();

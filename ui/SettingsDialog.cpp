@@ -14,7 +14,8 @@
 #include <system_error>
 #include <thread>
 
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
+#include "jobs/FailureReason.h"
 #include "ui/PlainText.h"
 
 namespace quenlix {
@@ -123,7 +124,7 @@ void SettingsDialog::testConnection()
                 const Aria2Reply version = Aria2GetVersion(endpoint, stop);
                 text = version.secretHidden ? Q(kAria2SecretHidden) : Q("aria2 版本 ") + Q(version.text);
             } catch (const Aria2Error& error) {
-                text = Q(error.reason());
+                text = Q(Aria2Reason(error));
             } catch (const std::exception&) {
                 text = Q("无法连接到 aria2");
             }

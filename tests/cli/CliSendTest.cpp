@@ -176,7 +176,9 @@ TEST_F(CliSend, AHostileAria2NeitherCrashesTheCliNorGetsTheSecretPrinted)
              R"({"result":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}", 1, "not a JSON-RPC answer"},
             {"the request echoed in the error", nlohmann::json{{"error", {{"code", 1}, {"message", echo}}}}.dump(), 1,
              "aria2 refused the request: (hidden: aria2's answer held the secret)"},
-            {"the token as the GID", nlohmann::json{{"result", "token:" + secret}}.dump(), 0, ""},
+            // A multicall answer, so both the check and the send read it: three GIDs, one a call.
+            {"the token as the GID",
+             nlohmann::json{{"result", {{"token:" + secret}, {"token:" + secret}, {"token:" + secret}}}}.dump(), 0, ""},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " with " + nlohmann::json(secret).dump());
