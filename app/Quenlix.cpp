@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "app/QuitSignals.h"
 #include "app/WindowOptions.h"
 #include "jobs/JobSettings.h"
+#include "startup/Aria2Setup.h"
 #include "startup/OwnVersion.h"
 #include "startup/Settings.h"
 #include "ui/ApplicationSetup.h"
@@ -49,7 +52,10 @@ int Run(int argc, char* argv[])
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     quenlix::PrepareApplication(application);
-    quenlix::TForm1 Form1(quenlix::JobSettings::From(settings));
+    quenlix::JobSettings jobSettings = quenlix::JobSettings::From(settings);
+    jobSettings.aria2 = quenlix::Aria2AccessFor(settings);
+    const std::shared_ptr<quenlix::Aria2Access> aria2 = jobSettings.aria2;
+    quenlix::TForm1 Form1(std::move(jobSettings));
     Form1.useSettings(settings, settingsFile);
     if (loaded.problem) {
         Form1.showStartupNotice(loaded.problem->chinese());
@@ -58,7 +64,9 @@ int Run(int argc, char* argv[])
     // A quit signal ends the program the way closing the window does.
     QObject::connect(&quitSignals, &quenlix::QuitSignals::received, &Form1, [&Form1] { Form1.close(); });
     Form1.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    aria2->stop();  // a managed aria2c saves what is unfinished for the next start
+    return status;
 }
 
 }  // namespace

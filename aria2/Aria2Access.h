@@ -17,6 +17,8 @@ public:
     // FetchCancelled once stop is requested.
     virtual Aria2Endpoint endpoint(std::stop_token stop) = 0;
     virtual DownloadRecords& records() = 0;
+    // At the program's end: a managed aria2c saves its session and stops; an external one is left alone.
+    virtual void stop() {}
 };
 
 // An aria2 the user runs at a fixed address.

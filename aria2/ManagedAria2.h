@@ -40,7 +40,7 @@ public:
     DownloadRecords& records() override { return *records_; }
 
     // Saves the session (unfinished downloads continue at the next start) and ends aria2c.
-    void stop();
+    void stop() override;
     // The running aria2c's process id, or -1 (tests).
     pid_t pid() const;
 

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   openbox xdotool xclip python3
   libinih-dev aria2 python3-pyftpdlib
+  dbus python3-dbus
 )
 
 missing=()

@@ -34,12 +34,14 @@
 #include <vector>
 
 #include "site/Addresses.h"
+#include "startup/Aria2Setup.h"
 #include "startup/MakerInfo.h"
 #include "ui/CategoryCompleter.h"
 #include "ui/FilmGrid.h"
 #include "ui/FilmPageAddress.h"
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/PageSpinner.h"
+#include "ui/DownloadsWindow.h"
 #include "ui/PlainText.h"
 #include "ui/SettingsDialog.h"
 #include "jobs/SharedState.h"
@@ -209,6 +211,16 @@ void TForm1::buildControls()
     mniOpenPage = new QAction(Q("在浏览器中打开"), pm1);
     mniOpenPage->setObjectName(Q("mniOpenPage"));
     pm1->insertAction(N4, mniOpenPage);  // after the download items
+    // The downloads sent from here, followed in a window of their own; Ctrl+J also without the menu.
+    auto* mniDownloads = new QAction(Q("下载任务…"), pm1);
+    mniDownloads->setObjectName(Q("mniDownloads"));
+    mniDownloads->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    pm1->insertAction(N4, mniDownloads);
+    addAction(mniDownloads);
+    connect(mniDownloads, &QAction::triggered, this, [this] {
+        const auto aria2 = host_.settings().aria2 ? host_.settings().aria2 : Aria2AccessFor(userSettings_);
+        ShowDownloadsWindow(this, aria2, userSettings_.notifications());
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(Q("Timer1"));
