@@ -124,6 +124,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
             line.siteRoot = CheckSiteRoot(std::string(arg.substr(7)));
         } else if (arg == "--send") {
             line.send = true;
+        } else if (arg == "--wait") {
+            line.wait = true;
         } else if (const auto value = OptionValue(arg, "--config", argc, argv, i)) {
             if (value->empty()) {
                 throw UsageError("--config needs a file");
@@ -175,11 +177,18 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
         if (line.keyword.empty()) {
             throw UsageError("KEYWORD must not be empty");
         }
+    } else if (name == "downloads") {
+        ExpectWords(words, 0, 0, "[--json] downloads");
+        line.command = Command::Downloads;
     } else {
         throw UsageError("unknown command \"" + name + "\"");
     }
-    if (line.json && line.command != Command::List && line.command != Command::Search) {
-        throw UsageError("--json applies to list and search only");
+    if (line.json && line.command != Command::List && line.command != Command::Search &&
+        line.command != Command::Downloads) {
+        throw UsageError("--json applies to list, search and downloads only");
+    }
+    if (line.wait && !line.send) {
+        throw UsageError("--wait applies with --send only");
     }
     if (line.withLinks && line.command != Command::List && line.command != Command::Search) {
         throw UsageError("--links applies to list and search only");
@@ -187,8 +196,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
     if (line.send && line.command != Command::Links && !line.withLinks) {
         throw UsageError("--send applies to links, and to list and search with --links");
     }
-    if ((line.aria2Rpc || line.aria2Secret) && !line.send) {
-        throw UsageError("--aria2-rpc and --aria2-secret apply with --send only");
+    if ((line.aria2Rpc || line.aria2Secret) && !line.send && line.command != Command::Downloads) {
+        throw UsageError("--aria2-rpc and --aria2-secret apply with --send and downloads only");
     }
     if (jobsGiven && !line.withLinks) {
         throw UsageError("--jobs applies with --links only");
@@ -233,8 +242,10 @@ Usage:
       The films on page PAGE (default 1) of category INDEX:
 )" + CategoryList() + R"(  quenlix-cli [--site ROOT] [--json] [--links [--jobs N] [--send]] search KEYWORD
       The films the site's search finds for KEYWORD.
-  quenlix-cli [--send] links URL
+  quenlix-cli [--send [--wait]] links URL
       The ftp download addresses on the detail page at URL, one a line.
+  quenlix-cli [--json] downloads
+      Every download Quenlix sent that aria2 still knows: GID, state, bytes and progress.
   quenlix-cli page URL
       The page at URL, decoded from code page 936.
   quenlix-cli --help
@@ -266,6 +277,7 @@ Options (before or after the command and its arguments; "--" ends them):
                 counter on standard error shows the progress when that is a terminal
   --jobs N      with --links: fetch at most N detail pages at once, 1 to 8 (default 4)
   --send        links, and list and search with --links: hand every address to aria2
+  --wait        with --send: wait until every sent download ends (exit 1 when any failed)
   --aria2-rpc URL     with --send: aria2's JSON-RPC address instead of the settings file's
                       (default http://127.0.0.1:6800/jsonrpc)
   --aria2-secret TOKEN

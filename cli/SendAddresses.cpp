@@ -8,7 +8,7 @@
 namespace quenlix::cli {
 
 std::optional<std::string> SendAddresses(const Aria2Endpoint& endpoint, std::span<RowAddresses> rows,
-                                         std::vector<std::string>* sentGids)
+                                         std::vector<std::string>* sentGids, DownloadRecords* records)
 {
     std::vector<std::string> addresses;
     for (RowAddresses& row : rows) {
@@ -22,6 +22,7 @@ std::optional<std::string> SendAddresses(const Aria2Endpoint& endpoint, std::spa
         return OneLine(error.what());
     }
     std::optional<std::string> failure;
+    std::vector<DownloadRecord> added;
     std::size_t skipped = 0;
     std::size_t next = 0;
     for (RowAddresses& row : rows) {
@@ -35,11 +36,17 @@ std::optional<std::string> SendAddresses(const Aria2Endpoint& endpoint, std::spa
                 }
             } else {
                 gid = one.gidHidden ? std::string(kAria2SecretHiddenEnglish) : one.gid;
-                if (sentGids != nullptr && !one.gidHidden) {
-                    sentGids->push_back(one.gid);
+                if (!one.gidHidden) {
+                    added.push_back({one.gid, {}, one.address});
+                    if (sentGids != nullptr) {
+                        sentGids->push_back(one.gid);
+                    }
                 }
             }
         }
+    }
+    if (records != nullptr && !added.empty()) {
+        records->add(added);
     }
     if (skipped > 0) {
         std::cerr << "quenlix-cli: " << skipped << (skipped == 1 ? " address is" : " addresses are")

@@ -42,7 +42,8 @@ class CliSend : public ::testing::Test {
 protected:
     CliSend() : site_(QUENLIX_DEMO_SITE_PATH, ftp_.root()), aria2_(kSecret)
     {
-        environment_ = {"XDG_CONFIG_HOME=" + config_.path().string(), "QUENLIX_ARIA2_SECRET="};
+        environment_ = {"XDG_CONFIG_HOME=" + config_.path().string(), "XDG_DATA_HOME=" + config_.path().string(),
+                        "QUENLIX_ARIA2_SECRET="};
     }
 
     // The addresses of a detail page, each served by the FTP server; (file name, bytes) of each.
@@ -87,6 +88,41 @@ TEST_F(CliSend, LinksSendEveryAddressAndTheFilesArrive)
     }
     EXPECT_TRUE(aria2_.waitForFiles(files, 60s)) << aria2_.call("aria2.tellActive");
     EXPECT_THAT(run.out + run.err, Not(HasSubstr(kSecret)));
+}
+
+TEST_F(CliSend, SendWaitEndsWithTheDownloadsAndDownloadsListsThem)
+{
+    const auto files = serveFilm(site_.root() + kFirstFilm);
+    const std::vector<std::string> aria2 = {"--aria2-rpc", aria2_.rpc(), "--aria2-secret", kSecret};
+    std::vector<std::string> args = {"--send", "--wait"};
+    args.insert(args.end(), aria2.begin(), aria2.end());
+    args.insert(args.end(), {"links", site_.root() + kFirstFilm});
+    const ProgramRun run = cli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(aria2_.waitForFiles(files, 1s)) << "--wait returned before the files were whole";
+
+    std::vector<std::string> list = {"--json", "downloads"};
+    list.insert(list.end(), aria2.begin(), aria2.end());
+    const ProgramRun listed = cli(list);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const nlohmann::json rows = nlohmann::json::parse(listed.out)["downloads"];
+    ASSERT_EQ(rows.size(), files.size());
+    for (const auto& row : rows) {
+        EXPECT_EQ(row["state"], "complete");
+        EXPECT_EQ(row["progress"], 100.0);
+    }
+
+    // Sent again: nothing new to wait for. A film whose files are missing fails, naming them and why.
+    const ProgramRun again = cli(args);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_THAT(again.err, HasSubstr("3 addresses are already among aria2's downloads"));
+    std::vector<std::string> missing = {"--send", "--wait"};
+    missing.insert(missing.end(), aria2.begin(), aria2.end());
+    missing.insert(missing.end(), {"links", site_.root() + "/html/gndy/dyzz/20261208/31004.html"});
+    const ProgramRun failed = cli(missing);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_THAT(failed.err, HasSubstr("file not found"));
+    EXPECT_THAT(run.out + run.err + listed.out + failed.err, Not(HasSubstr(kSecret)));
 }
 
 TEST_F(CliSend, ListWithLinksSendsEveryFilmsAddressesAndJsonGivesTheirGids)
@@ -217,7 +253,7 @@ TEST_F(CliSend, BadSettingsFilesAndUsage)
         {{"--config", (config_.path() / "missing.conf").string(), "links", film}, 0, "cannot be read"},
         {{"--config", (config_.path() / "missing.conf").string(), "--send", "links", film}, 2, "cannot be read"},
         {{"--send", "list", "0"}, 2, "--send applies to links, and to list and search with --links"},
-        {{"--aria2-secret", "x", "links", film}, 2, "apply with --send only"},
+        {{"--aria2-secret", "x", "links", film}, 2, "apply with --send and downloads only"},
         {{"--send", "--aria2-rpc", "ftp://127.0.0.1/", "links", film}, 2, "--aria2-rpc needs an address"},
     };
     for (const Case& c : cases) {
