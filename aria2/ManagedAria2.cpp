@@ -112,7 +112,7 @@ std::filesystem::path FindProgram(const std::string& name)
         if (folder.empty()) {
             continue;
         }
-        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::filesystem::path candidate = std::filesystem::path(folder) / name;
         if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
             return candidate;
         }

@@ -321,7 +321,7 @@ void DownloadsWindow::pollNow()
             if (listing.failure) {
                 unreachable(*listing.failure);
             } else {
-                listed(std::move(listing.downloads), std::move(listing.records));
+                listed(listing.downloads, listing.records);
             }
         });
     if (!started) {
@@ -330,7 +330,7 @@ void DownloadsWindow::pollNow()
     }
 }
 
-void DownloadsWindow::listed(std::vector<Aria2Download> listing, std::vector<DownloadRecord> records)
+void DownloadsWindow::listed(const std::vector<Aria2Download>& listing, const std::vector<DownloadRecord>& records)
 {
     const DownloadList::Update update = list_.apply(listing, records, DownloadList::Clock::now());
     model_->show(list_.rows(), update);
@@ -412,7 +412,7 @@ void DownloadsWindow::act(DownloadAction action)
             }
             return outcome;
         },
-        [this](ActionOutcome outcome) {
+        [this](const ActionOutcome& outcome) {
             if (outcome.failed > 0) {
                 ShowPlainText(lblState,
                               QString::number(outcome.failed) + Q(" 个下载任务未能完成操作：") + outcome.reason);
@@ -458,7 +458,7 @@ void DownloadsWindow::retry()
             }
             return outcome;
         },
-        [this](ActionOutcome outcome) {
+        [this](const ActionOutcome& outcome) {
             if (outcome.failed > 0) {
                 ShowPlainText(lblState, Q("重试失败：") + outcome.reason);
             } else {

@@ -86,7 +86,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void listed(std::vector<Aria2Download> listing, std::vector<DownloadRecord> records);
+    void listed(const std::vector<Aria2Download>& listing, const std::vector<DownloadRecord>& records);
     void unreachable(const QString& reason);
     void scheduleNext();
     void act(DownloadAction action);
