@@ -309,12 +309,13 @@ void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
         "CopyManyLinksJob", [pages = std::move(detailPages)](JobContext& job) { CopyManyLinksJob(pages, job); }, false);
 }
 
-void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2)
+void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2,
+                               std::vector<std::string> films)
 {
     impl_->start(
         "SendToAria2Job",
-        [pages = std::move(detailPages), aria2 = std::move(aria2)](JobContext& job) {
-            SendToAria2Job(pages, aria2, job);
+        [pages = std::move(detailPages), aria2 = std::move(aria2), films = std::move(films)](JobContext& job) {
+            SendToAria2Job(pages, aria2, job, films);
         },
         false);
 }

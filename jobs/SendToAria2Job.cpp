@@ -9,7 +9,8 @@
 
 namespace quenlix {
 
-void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endpoint& aria2, JobContext& job)
+void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endpoint& aria2, JobContext& job,
+                    const std::vector<std::string>& films)
 {
     GuardedSurface& surface = job.surface;
     const std::optional<std::vector<DetailLinks>> found = FetchSelectedFilms(detailPages, job);
@@ -21,14 +22,17 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
         surface.setBrowsingEnabled(true);
     };
     std::vector<std::string> addresses;
+    std::vector<std::string> titles;  // the film of each address
     std::size_t failedFilms = 0;
-    for (const DetailLinks& film : *found) {
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        const DetailLinks& film = (*found)[i];
         if (!film.ok() || film.links.empty()) {
             ++failedFilms;
             continue;
         }
         for (std::string& address : SplitFtpLinks(film.links)) {
             addresses.push_back(std::move(address));
+            titles.push_back(i < films.size() ? films[i] : std::string());
         }
     }
     if (found->size() == 1 && failedFilms == 1) {
@@ -60,14 +64,15 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
     std::size_t skipped = 0;
     std::vector<const SentAddress*> refused;
     std::vector<DownloadRecord> added;
-    for (const SentAddress& one : sent) {
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const SentAddress& one = sent[i];
         if (one.alreadyThere) {
             ++skipped;
         } else if (one.failed) {
             refused.push_back(&one);
         } else {
             ++taken;
-            added.push_back({one.gid, {}, one.address});
+            added.push_back({one.gid, titles[i], one.address});
         }
     }
     if (records != nullptr && !added.empty()) {

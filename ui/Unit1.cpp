@@ -445,7 +445,11 @@ void TForm1::N3Click()
         showStatus(Q(status_text::kCopyNoRowSelected));
         return;
     }
-    host_.startSendToAria2(detailPagesOf(rows), {userSettings_.aria2Rpc, userSettings_.aria2Secret});
+    std::vector<std::string> films;  // recorded beside the downloads, for the downloads window
+    for (const int row : rows) {
+        films.push_back(NextGrid1->item(row, 0) != nullptr ? NextGrid1->item(row, 0)->text().toStdString() : "");
+    }
+    host_.startSendToAria2(detailPagesOf(rows), {userSettings_.aria2Rpc, userSettings_.aria2Secret}, std::move(films));
 }
 
 void TForm1::N4Click()
