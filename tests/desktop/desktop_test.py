@@ -256,7 +256,8 @@ class Desktop:
                     if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         self.env.update(DISPLAY=":" + display.decode().strip(), QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion",
                         XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8",
-                        XDG_CONFIG_HOME=os.path.join(self.work, "config"))
+                        XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+                        XDG_DATA_HOME=os.path.join(self.work, "data"))
         self.say(f"display {self.env['DISPLAY']}")
 
         config = os.path.join(self.work, "openbox.xml")
