@@ -12,6 +12,7 @@
 #include "app/QuitSignals.h"
 #include "app/WindowOptions.h"
 #include "settings/SettingsStore.h"
+#include "startup/Aria2Setup.h"
 #include "startup/OwnVersion.h"
 #include "jobs/JobSettings.h"
 #include "jobs/SettingsTexts.h"
@@ -55,7 +56,10 @@ int Run(int argc, char* argv[])
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     quenlix::PrepareApplication(application);
-    quenlix::TForm1 Form1(quenlix::JobSettings::From(*settings->current()));
+    quenlix::JobSettings jobSettings = quenlix::JobSettings::From(*settings->current());
+    jobSettings.aria2 = quenlix::Aria2AccessFor(*settings->current());
+    const std::shared_ptr<quenlix::Aria2Access> aria2 = jobSettings.aria2;
+    quenlix::TForm1 Form1(std::move(jobSettings));
     Form1.useSettings(settings);
     if (problem) {
         Form1.showStartupNotice(quenlix::settings_text::ProblemNotice(*problem));
@@ -64,7 +68,9 @@ int Run(int argc, char* argv[])
     // A quit signal ends the program the way closing the window does.
     QObject::connect(&quitSignals, &quenlix::QuitSignals::received, &Form1, [&Form1] { Form1.close(); });
     Form1.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    aria2->stop();  // a managed aria2c saves what is unfinished for the next start
+    return status;
 }
 
 }  // namespace

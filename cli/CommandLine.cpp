@@ -251,7 +251,7 @@ characters inside an ftp address are percent-encoded (%1B, %09) in every output.
 
 With --send, every address is also handed to aria2 (JSON-RPC aria2.addUri) and its line reads
 "GID<TAB>ADDRESS" ("-<TAB>ADDRESS" for an address not sent); with --json each row also has
-"gids": ["GID" or null, ...] beside "addresses". Sending stops at the first address aria2 does not take.
+"gids": ["GID" or null, ...] beside "addresses". An address aria2 already has is not sent again.
 
 Options (before or after the command and its arguments; "--" ends them):
 )";

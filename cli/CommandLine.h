@@ -19,13 +19,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Page, List, Search, Links };
+enum class Command { Help, Version, Page, List, Search, Links, Downloads };
 
 struct CommandLine {
     Command command = Command::Help;
     std::optional<std::string> siteRoot;     // --site; otherwise the settings file's root
     std::optional<std::string> configFile;   // --config; otherwise the usual settings file
     bool send = false;                       // --send: hand every address to aria2
+    bool wait = false;                       // --wait: with --send, until every sent download ends
     std::optional<std::string> aria2Rpc;     // --aria2-rpc
     std::optional<std::string> aria2Secret;  // --aria2-secret
     bool json = false;

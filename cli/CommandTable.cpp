@@ -84,6 +84,8 @@ const std::vector<OptionRow> kOptions = {
     {"--jobs", "N", false, "with --links: fetch at most N detail pages at once, 1 to 8 (default 4)", TakeJobs},
     {"--send", "", false, "links, and list and search with --links: hand every address to aria2",
      [](CommandLine& line, const std::string&) { line.send = true; }},
+    {"--wait", "", false, "with --send: wait until every sent download ends (exit 1 when any failed)",
+     [](CommandLine& line, const std::string&) { line.wait = true; }},
     {"--aria2-rpc", "URL", false,
      "with --send: aria2's JSON-RPC address instead of the settings file's\n"
      "(default http://127.0.0.1:6800/jsonrpc)",
@@ -164,6 +166,7 @@ const std::vector<Applies> kListingOptions = {
     {"--links"},
     {"--jobs", "--links"},
     {"--send", "--links"},
+    {"--wait", "--send"},
     {"--aria2-rpc", "--send", false},
     {"--aria2-secret", "--send", false},
 };
@@ -178,9 +181,16 @@ const std::vector<CommandRow> kCommands = {
      "URL",
      1,
      1,
-     {{"--send"}, {"--aria2-rpc", "--send", false}, {"--aria2-secret", "--send", false}},
+     {{"--send"}, {"--wait", "--send"}, {"--aria2-rpc", "--send", false}, {"--aria2-secret", "--send", false}},
      "The ftp download addresses on the detail page at URL, one a line.",
      ReadPageAndLinks},
+    {"downloads",
+     Command::Downloads,
+     "",
+     0,
+     0,
+     {{"--json"}, {"--aria2-rpc", "", false}, {"--aria2-secret", "", false}},
+     "Every download Quenlix sent that aria2 still knows: GID, state, bytes and progress."},
     {"page", Command::Page, "URL", 1, 1, {}, "The page at URL, decoded from code page 936.", ReadPageAndLinks},
 };
 

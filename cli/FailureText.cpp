@@ -61,6 +61,8 @@ std::string FailureText(const std::exception& error)
     case FailureKind::Aria2NotJsonRpc:
     case FailureKind::Aria2Unauthorized:
     case FailureKind::Aria2Refused:
+    case FailureKind::Aria2NotInstalled:
+    case FailureKind::Aria2GaveUp:
         break;
     }
     return OneLine(error.what());

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "cli/CommandLine.h"
+#include "aria2/ManagedAria2.h"
 #include "cli/DetailsCommand.h"
+#include "cli/DownloadsCommand.h"
 #include "cli/FailureText.h"
 #include "cli/LibraryCommands.h"
 #include "cli/ListingOutput.h"
@@ -51,12 +53,14 @@ struct Output {
     std::optional<std::string> sendFailure{};  // --send: why aria2 did not take every address
     std::optional<PrintedListing> printed{};   // list, search: for the film library
     std::optional<std::pair<std::string, RowAddresses>> printedLinks{};  // links: the page and its addresses
+    std::vector<std::string> sentGids{};       // --send: the new downloads
 };
 
 // The values the command works with: the settings file's, then the environment's, then the command line's.
 struct Resolved {
     std::string siteRoot;
     Aria2Endpoint aria2;
+    std::shared_ptr<Aria2Access> access;  // --send and downloads
 };
 
 Output FormatListing(const ListingResult& listing, const CommandLine& line, const Resolved& resolved)
@@ -67,11 +71,13 @@ Output FormatListing(const ListingResult& listing, const CommandLine& line, cons
     }
     std::vector<RowAddresses> addresses = FetchRowAddresses(listing, static_cast<std::size_t>(line.jobs));
     std::optional<std::string> sendFailure;
+    std::vector<std::string> sentGids;
     if (line.send) {
-        sendFailure = SendAddresses(resolved.aria2, addresses);
+        sendFailure = SendAddresses(resolved.aria2, addresses, &sentGids, &resolved.access->records());
     }
     Output output{line.json ? FormatListingJson(listing, addresses) : FormatListingPlain(listing, addresses)};
     output.sendFailure = std::move(sendFailure);
+    output.sentGids = std::move(sentGids);
     for (const RowAddresses& row : addresses) {
         output.failedFilms += row.error ? 1 : 0;
     }
@@ -90,7 +96,8 @@ Output Links(const CommandLine& line, const Resolved& resolved)
     }
     RowAddresses row{SplitFtpLinks(links), std::nullopt, {}};
     Output output;
-    output.sendFailure = SendAddresses(resolved.aria2, std::span<RowAddresses>(&row, 1));
+    output.sendFailure =
+        SendAddresses(resolved.aria2, std::span<RowAddresses>(&row, 1), &output.sentGids, &resolved.access->records());
     output.text = FormatAddressLines(row, "");
     output.printedLinks = {line.url, std::move(row)};
     return output;
@@ -133,6 +140,9 @@ Output Run(const CommandLine& line, const Resolved& resolved)
         return FormatListing(ExtractCategoryPage(Fetch(ListPageUrl(prefix, line.page)), resolved.siteRoot), line,
                              resolved);
     }
+    case Command::Downloads:
+        PrintDownloads(*resolved.access, line.json);
+        return {};
     case Command::Search:
         return FormatListing(ExtractSearchPage(SearchResultPage(line, resolved.siteRoot), resolved.siteRoot), line,
                              resolved);
@@ -200,6 +210,10 @@ int Main(int argc, const char* const argv[])
             const std::shared_ptr<const Settings> settings = SettingsStore({}, loaded, std::move(overrides)).current();
             resolved.siteRoot = settings->siteRoot;
             resolved.aria2 = {settings->aria2Rpc, settings->aria2Secret};
+            if (line.send || line.command == Command::Downloads) {
+                resolved.access = CliAria2(*settings, line.aria2Rpc.has_value(), resolved.aria2);
+                resolved.aria2 = resolved.access->endpoint({});  // Quenlix's own aria2c starts here
+            }
         }
         const Output output = Run(line, resolved);
         // A page is printed as decoded for a pipe or a file; a terminal gets it without the controls that would act.
@@ -215,10 +229,22 @@ int Main(int argc, const char* const argv[])
             std::cerr << "quenlix-cli: the download addresses of " << output.failedFilms
                       << (output.failedFilms == 1 ? " film" : " films") << " could not be read\n";
         }
+        std::optional<std::string> waitFailure;
+        if (line.wait && !output.sendFailure) {
+            waitFailure = WaitForDownloads(*resolved.access, output.sentGids);
+        } else if (line.send && dynamic_cast<ManagedAria2*>(resolved.access.get()) != nullptr) {
+            std::cerr << "quenlix-cli: the downloads continue when Quenlix next starts its aria2c\n";
+        }
+        if (resolved.access) {
+            resolved.access->stop();
+        }
         if (output.sendFailure) {
             std::cerr << "quenlix-cli: " << *output.sendFailure << "\n";
         }
-        return output.failedFilms > 0 || output.sendFailure ? kFailed : 0;
+        if (waitFailure) {
+            std::cerr << "quenlix-cli: " << OneLine(*waitFailure) << "\n";
+        }
+        return output.failedFilms > 0 || output.sendFailure || waitFailure ? kFailed : 0;
     } catch (const UsageError& error) {
         // The message may quote an argument: its control characters must not act on the terminal either.
         std::cerr << "quenlix-cli: " << OneLine(error.what()) << " (see quenlix-cli --help)\n";

@@ -18,8 +18,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quenlix 开发组 <quenlix@example.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "aria2, fonts-wqy-microhei, qt6-translations-l10n")
 # The download manager 发送到 aria2 and quenlix-cli --send hand films to.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "aria2")
 
 include(CPack)

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/FuzzCheck.h"
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     RequireNoSecret(reply.text, secret);
                 }
             } catch (const quenlix::Aria2Error& error) {
-                if (!secret.empty() && error.detail() != quenlix::kAria2SecretHidden) {
+                if (!secret.empty() && !error.secretHidden()) {
                     RequireNoSecret(error.detail(), secret);
                 }
             }

@@ -1,10 +1,49 @@
 #include "jobs/FailureReason.h"
 
-#include "site/Aria2Rpc.h"
+#include <string_view>
+
+#include "aria2/Aria2Rpc.h"
 #include "site/Errors.h"
 #include "jobs/StatusTexts.h"
 
 namespace quenlix {
+
+namespace {
+
+constexpr std::string_view kSendFailed = "发送到 aria2 失败：";
+
+std::string Aria2ChineseReason(FailureKind kind, const std::string& detail)
+{
+    switch (kind) {
+    case FailureKind::Aria2BadAddress:
+        return std::string(kSendFailed) + "aria2 地址不是 http 地址";
+    case FailureKind::Aria2Connect:
+        return std::string(kSendFailed) + "无法连接到 aria2（" + detail + "）";
+    case FailureKind::Aria2Timeout:
+        return std::string(kSendFailed) + "aria2 没有及时回应（" + detail + "）";
+    case FailureKind::Aria2NoAnswer:
+        return std::string(kSendFailed) + "aria2 关闭了连接，没有回答（" + detail + "）";
+    case FailureKind::Aria2HttpStatus:
+        return std::string(kSendFailed) + "aria2 回应了 HTTP " + detail;
+    case FailureKind::Aria2TooLarge:
+        return std::string(kSendFailed) + "aria2 的回应过大";
+    case FailureKind::Aria2NotJsonRpc:
+        return std::string(kSendFailed) + "aria2 的回应无法识别";
+    case FailureKind::Aria2Unauthorized:
+        return "aria2 拒绝了请求：密钥不对";
+    case FailureKind::Aria2Refused:
+        return "aria2 拒绝了请求：" + detail;
+    case FailureKind::Aria2NotInstalled:
+        return "找不到 aria2c：请安装 aria2 软件包（sudo apt install aria2）";
+    case FailureKind::Aria2GaveUp:
+        return "aria2 多次意外退出，已不再重启（最后退出状态 " + detail + "）";
+    default:
+        break;  // not an aria2 kind
+    }
+    return std::string(kSendFailed);
+}
+
+}  // namespace
 
 // Built with -Werror=switch: a kind without a reason does not compile.
 std::string FailureReason(FailureKind kind, int statusCode, const std::string& statusText)
@@ -57,6 +96,8 @@ std::string FailureReason(FailureKind kind, int statusCode, const std::string& s
     case FailureKind::Aria2NotJsonRpc:
     case FailureKind::Aria2Unauthorized:
     case FailureKind::Aria2Refused:
+    case FailureKind::Aria2NotInstalled:
+    case FailureKind::Aria2GaveUp:
         return Aria2ChineseReason(kind, statusText);
     case FailureKind::OutOfMemory:
         return "内存不足";
@@ -76,9 +117,20 @@ std::optional<std::string> FailureReason(const std::exception& error)
         return FailureReason(*kind, fetch->statusCode(), fetch->statusText());
     }
     if (const auto* aria2 = dynamic_cast<const Aria2Error*>(&error)) {
-        return FailureReason(*kind, 0, aria2->detail());
+        return FailureReason(*kind, 0, aria2->secretHidden() ? std::string(kAria2SecretHidden) : aria2->detail());
     }
     return FailureReason(*kind);
+}
+
+std::string Aria2Reason(const Aria2Error& error)
+{
+    const std::string text = *FailureReason(error);
+    return text.starts_with(kSendFailed) ? text.substr(kSendFailed.size()) : text;
+}
+
+std::string ShownAria2Reply(const Aria2Reply& reply)
+{
+    return reply.secretHidden ? kAria2SecretHidden : reply.text;
 }
 
 std::string ReasonOrRethrow(const std::exception& error)

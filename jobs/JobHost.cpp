@@ -74,6 +74,7 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
         JobSettings settings = JobSettings::From(*store->current());
         settings.limits = base.limits;
         settings.probeTimeout = base.probeTimeout;
+        settings.aria2 = base.aria2;  // the program's aria2 lives as long as the program, whatever the store says
         return settings;
     }
 
@@ -341,12 +342,13 @@ void JobHost::startCopyManyLinks(std::vector<std::string> detailPages)
         JobKind::Browsing);
 }
 
-void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2)
+void JobHost::startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2,
+                               std::vector<std::string> films)
 {
     impl_->start(
         "SendToAria2Job",
-        [pages = std::move(detailPages), aria2 = std::move(aria2)](JobContext& job) {
-            SendToAria2Job(pages, aria2, job);
+        [pages = std::move(detailPages), aria2 = std::move(aria2), films = std::move(films)](JobContext& job) {
+            SendToAria2Job(pages, aria2, job, films);
         },
         JobKind::Browsing);
 }

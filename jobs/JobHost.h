@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "site/Aria2Rpc.h"
-#include "settings/SettingsStore.h"
+#include "aria2/Aria2Rpc.h"
 #include "jobs/Data.h"
+#include "settings/SettingsStore.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
 
@@ -52,7 +52,9 @@ public:
     // The ftp addresses of several films at once: detailPages in the grid's order (see CopyManyLinksJob).
     void startCopyManyLinks(std::vector<std::string> detailPages);
     // The ftp addresses of one or several films to aria2: detailPages in the grid's order (see SendToAria2Job).
-    void startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2);
+    // films: each page's title, recorded with its downloads.
+    void startSendToAria2(std::vector<std::string> detailPages, Aria2Endpoint aria2,
+                          std::vector<std::string> films = {});
     void startVersionCheck(Data record);
 
     // Cancels every running job that holds the browsing controls (all but the version check): the controls

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "aria2/Aria2Access.h"
 #include "site/Fetch.h"
 #include "settings/Settings.h"
 
@@ -17,6 +19,9 @@ struct JobSettings {
     std::string makerPageUrl;
     FetchLimits limits;
     std::chrono::milliseconds probeTimeout{3000};
+    // The program's aria2 and its download records; without it a send goes to the endpoint it is given and
+    // records nothing.
+    std::shared_ptr<Aria2Access> aria2;
 
     static JobSettings Configured();                // the addresses fixed when the program was configured
     static JobSettings From(const Settings& from);  // the addresses of the settings; bounds as configured

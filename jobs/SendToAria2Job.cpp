@@ -1,5 +1,6 @@
 #include "jobs/SendToAria2Job.h"
 
+#include "aria2/Aria2Downloads.h"
 #include "site/Errors.h"
 #include "site/FtpLinks.h"
 #include "jobs/FailureReason.h"
@@ -8,7 +9,8 @@
 
 namespace quenlix {
 
-void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endpoint& aria2, JobContext& job)
+void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endpoint& aria2, JobContext& job,
+                    const std::vector<std::string>& films)
 {
     GuardedSurface& surface = job.surface;
     const std::optional<std::vector<DetailLinks>> found = FetchSelectedFilms(detailPages, job);
@@ -19,23 +21,18 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
         surface.status(text);
         surface.setBrowsingEnabled(true);
     };
-    std::size_t sent = 0;
+    std::vector<std::string> addresses;
+    std::vector<std::string> titles;  // the film of each address
     std::size_t failedFilms = 0;
-    for (const DetailLinks& film : *found) {
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        const DetailLinks& film = (*found)[i];
         if (!film.ok() || film.links.empty()) {
             ++failedFilms;
             continue;
         }
-        for (const std::string& address : SplitFtpLinks(film.links)) {
-            try {
-                Aria2AddUri(aria2, address, job.stop);
-                ++sent;
-            } catch (const Cancelled&) {
-                return;  // whoever stopped the job speaks for it
-            } catch (const Aria2Error& error) {
-                finish(error.chinese());
-                return;
-            }
+        for (std::string& address : SplitFtpLinks(film.links)) {
+            addresses.push_back(std::move(address));
+            titles.push_back(i < films.size() ? films[i] : std::string());
         }
     }
     if (found->size() == 1 && failedFilms == 1) {
@@ -52,7 +49,41 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
         }
         return;
     }
-    finish(failedFilms == 0 ? status_text::SendDone(sent) : status_text::SendPartly(sent, failedFilms));
+    std::vector<SentAddress> sent;
+    DownloadRecords* records = job.settings.aria2 ? &job.settings.aria2->records() : nullptr;
+    try {
+        const Aria2Endpoint endpoint = job.settings.aria2 ? job.settings.aria2->endpoint(job.stop) : aria2;
+        sent = Aria2SendNew(endpoint, addresses, job.stop);
+    } catch (const Cancelled&) {
+        return;  // whoever stopped the job speaks for it
+    } catch (const Aria2Error& error) {
+        finish(*FailureReason(error));
+        return;
+    }
+    std::size_t taken = 0;
+    std::size_t skipped = 0;
+    std::vector<const SentAddress*> refused;
+    std::vector<DownloadRecord> added;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const SentAddress& one = sent[i];
+        if (one.alreadyThere) {
+            ++skipped;
+        } else if (one.failed) {
+            refused.push_back(&one);
+        } else {
+            ++taken;
+            added.push_back({one.gid, titles[i], one.address});
+        }
+    }
+    if (records != nullptr && !added.empty()) {
+        records->add(added);
+    }
+    if (!refused.empty()) {
+        finish(status_text::SendRefused(taken, refused.size(), ShownAria2Reply(refused.front()->error)));
+        return;
+    }
+    finish(failedFilms == 0 ? status_text::SendDone(taken, skipped)
+                            : status_text::SendPartly(taken, failedFilms, skipped));
 }
 
 }  // namespace quenlix

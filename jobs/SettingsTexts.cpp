@@ -15,6 +15,8 @@ std::string Why(const SettingsProblem& problem)
         return "网站地址须为 http://主机[:端口]";
     case SettingsProblem::Kind::BadAddress:
         return problem.key + " 不是 http 地址";
+    case SettingsProblem::Kind::BadValue:
+        return problem.key + " 的值无效";
     }
     return "有误";
 }
@@ -30,6 +32,12 @@ std::string KeyName(SettingKey key)
         return "aria2 地址";
     case SettingKey::Aria2Secret:
         return "aria2 密钥";
+    case SettingKey::Aria2Mode:
+        return "aria2 方式";
+    case SettingKey::Aria2Dir:
+        return "下载文件夹";
+    case SettingKey::Aria2Notify:
+        return "下载通知";
     case SettingKey::ProbeUrl:
         return "网络探测地址";
     case SettingKey::VersionPage:
@@ -64,6 +72,10 @@ std::string ValueRefused(SettingKey key)
         return KeyName(key) + "须为 http 地址或留空";
     case SettingCheck::AnyText:
         return KeyName(key) + "无法保存";
+    case SettingCheck::Aria2Mode:
+        return KeyName(key) + "须为 managed 或 external";
+    case SettingCheck::OnOff:
+        return KeyName(key) + "须为 on 或 off";
     }
     return KeyName(key) + "有误";
 }

@@ -39,14 +39,26 @@ std::string CopyManyPartly(std::size_t copied, std::size_t failed)
     return "已复制 " + std::to_string(copied) + " 部影片的下载地址，" + std::to_string(failed) + " 部失败";
 }
 
-std::string SendDone(std::size_t sent)
+std::string SendDone(std::size_t sent, std::size_t skipped)
 {
-    return "已发送 " + std::to_string(sent) + " 个下载任务到 aria2";
+    if (skipped == 0) {
+        return "已发送 " + std::to_string(sent) + " 个下载任务到 aria2";
+    }
+    return "已发送 " + std::to_string(sent) + " 个下载任务，" + std::to_string(skipped) + " 个已在下载任务中";
 }
 
-std::string SendPartly(std::size_t sent, std::size_t failedFilms)
+std::string SendPartly(std::size_t sent, std::size_t failedFilms, std::size_t skipped)
 {
-    return "已发送 " + std::to_string(sent) + " 个下载任务，" + std::to_string(failedFilms) + " 部影片失败";
+    std::string text = "已发送 " + std::to_string(sent) + " 个下载任务，";
+    if (skipped > 0) {
+        text += std::to_string(skipped) + " 个已在下载任务中，";
+    }
+    return text + std::to_string(failedFilms) + " 部影片失败";
+}
+
+std::string SendRefused(std::size_t sent, std::size_t refused, const std::string& reason)
+{
+    return "已发送 " + std::to_string(sent) + " 个下载任务，" + std::to_string(refused) + " 个被 aria2 拒绝：" + reason;
 }
 
 std::string SendFailed(const std::string& reason)

@@ -26,8 +26,11 @@ inline constexpr const char* kCopyNoAddressFound = "未找到下载地址";
 std::string CopyFailed(const std::string& reason);
 std::string CopyManyPartly(std::size_t copied, std::size_t failed);
 
-std::string SendDone(std::size_t sent);
-std::string SendPartly(std::size_t sent, std::size_t failedFilms);
+// skipped: addresses aria2 already had, not sent again.
+std::string SendDone(std::size_t sent, std::size_t skipped = 0);
+std::string SendPartly(std::size_t sent, std::size_t failedFilms, std::size_t skipped = 0);
+// Some addresses aria2 took and some it refused, with its reason for the first refused.
+std::string SendRefused(std::size_t sent, std::size_t refused, const std::string& reason);
 std::string SendFailed(const std::string& reason);
 
 inline constexpr const char* kNoAnnouncement = "版本公告页上没有版本公告";

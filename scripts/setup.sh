@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
   openbox xdotool xclip python3
   libinih-dev aria2 python3-pyftpdlib
-  libsqlite3-dev
+  libsqlite3-dev dbus python3-dbus
 )
 
 missing=()

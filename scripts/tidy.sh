@@ -11,7 +11,7 @@ if [[ ! -f "$database" ]]; then
   exit 1
 fi
 root=$(pwd)
-folders='app|bench|cli|demo|fuzz|jobs|library|settings|site|startup|tests|tools|ui'
+folders='app|aria2|bench|cli|demo|fuzz|jobs|library|settings|site|startup|tests|tools|ui'
 # Files of our folders only, each once; the Qt headers' own warnings are not ours.
 sources=$(python3 scripts/tidy_sources.py "$database" "$root" "$folders")
 header_filter="^$root/($folders)/"

@@ -4,10 +4,13 @@
 
 namespace quenlix {
 
-const std::array<SettingKeyInfo, 7> kSettingKeys = {{
+const std::array<SettingKeyInfo, 10> kSettingKeys = {{
     {SettingKey::SiteRoot, "site", "root", &Settings::siteRoot, SettingCheck::SiteRoot},
     {SettingKey::Aria2Rpc, "aria2", "rpc", &Settings::aria2Rpc, SettingCheck::HttpAddress},
     {SettingKey::Aria2Secret, "aria2", "secret", &Settings::aria2Secret, SettingCheck::AnyText},
+    {SettingKey::Aria2Mode, "aria2", "mode", &Settings::aria2Mode, SettingCheck::Aria2Mode},
+    {SettingKey::Aria2Dir, "aria2", "dir", &Settings::aria2Dir, SettingCheck::AnyText},
+    {SettingKey::Aria2Notify, "aria2", "notify", &Settings::aria2Notify, SettingCheck::OnOff},
     {SettingKey::ProbeUrl, "probe", "url", &Settings::probeUrl, SettingCheck::OptionalHttpAddress},
     {SettingKey::VersionPage, "maker", "version_page", &Settings::versionPageUrl, SettingCheck::OptionalHttpAddress},
     {SettingKey::UpdatePage, "maker", "update_page", &Settings::updatePageUrl, SettingCheck::OptionalHttpAddress},
@@ -51,6 +54,11 @@ std::optional<std::string> CheckedSetting(SettingKey key, const std::string& tex
         return text.empty() || IsHttpAddress(text) ? std::optional(text) : std::nullopt;
     case SettingCheck::AnyText:
         return text;
+    // A switch with another value is as likely a typo as an unknown key.
+    case SettingCheck::Aria2Mode:
+        return text.empty() || text == "managed" || text == "external" ? std::optional(text) : std::nullopt;
+    case SettingCheck::OnOff:
+        return text.empty() || text == "on" || text == "off" ? std::optional(text) : std::nullopt;
     }
     return std::nullopt;
 }

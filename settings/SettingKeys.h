@@ -15,6 +15,9 @@ enum class SettingKey {
     SiteRoot,
     Aria2Rpc,
     Aria2Secret,
+    Aria2Mode,
+    Aria2Dir,
+    Aria2Notify,
     ProbeUrl,
     VersionPage,
     UpdatePage,
@@ -26,6 +29,8 @@ enum class SettingCheck {
     HttpAddress,          // an http(s) address
     OptionalHttpAddress,  // an http(s) address, or empty to follow the site root
     AnyText,              // whatever a line can hold
+    Aria2Mode,            // "managed" or "external", or empty for the default
+    OnOff,                // "on" or "off", or empty for the default
 };
 
 struct SettingKeyInfo {
@@ -37,7 +42,7 @@ struct SettingKeyInfo {
 };
 
 // In the order the file is written.
-extern const std::array<SettingKeyInfo, 7> kSettingKeys;
+extern const std::array<SettingKeyInfo, 10> kSettingKeys;
 
 const SettingKeyInfo& InfoOf(SettingKey key);
 // "section.name", as the CLI and the logs name a key.

@@ -190,6 +190,9 @@ std::string SettingsProblem::detail() const
     case Kind::BadAddress:
         why = key + " must be an http or https address";
         break;
+    case Kind::BadValue:
+        why = key + " holds none of its values";
+        break;
     }
     return "settings file " + file + ": " + why + "; using the defaults";
 }
@@ -272,7 +275,9 @@ LoadedSettings LoadSettings(const std::string& path, bool required)
         std::optional<std::string> value = CheckedSetting(info.key, settings.*info.field);
         if (!value) {
             const auto kind = info.check == SettingCheck::SiteRoot ? SettingsProblem::Kind::BadRoot
-                                                                   : SettingsProblem::Kind::BadAddress;
+                              : info.check == SettingCheck::Aria2Mode || info.check == SettingCheck::OnOff
+                                  ? SettingsProblem::Kind::BadValue
+                                  : SettingsProblem::Kind::BadAddress;
             return fail(kind, 0, DottedName(info.key));
         }
         settings.*info.field = std::move(*value);

@@ -28,6 +28,17 @@ struct Settings {
     std::string makerPageUrl;
     std::string aria2Rpc = kDefaultAria2Rpc;
     std::string aria2Secret;  // aria2's --rpc-secret; empty for none
+    // "managed" (Quenlix starts its own aria2c) or "external" (the rpc address and secret above). Empty: managed,
+    // unless the file names an aria2 of the user's own, which keeps working as it did.
+    std::string aria2Mode;
+    std::string aria2Dir;     // managed: where files go; empty for the desktop's download folder
+    std::string aria2Notify;  // "off" turns the desktop notifications of ended downloads off; empty is "on"
+
+    bool aria2Managed() const
+    {
+        return aria2Mode == "managed" || (aria2Mode.empty() && aria2Rpc == kDefaultAria2Rpc && aria2Secret.empty());
+    }
+    bool notifications() const { return aria2Notify != "off"; }
 
     // What the build fixed: its site root, and the other addresses only where the build set them.
     static Settings Compiled();
@@ -45,11 +56,12 @@ struct SettingsProblem {
         BadLine,     // a line that is not "key = value" of a known section and key, or is too long
         BadRoot,     // [site] root is not http://host[:port] without a path
         BadAddress,  // another address is not an http(s) address
+        BadValue,    // a switch holds none of its values
     };
     Kind kind;
     std::string file;
     int line = 0;     // BadLine: the first bad line, counted from 1
-    std::string key;  // BadRoot, BadAddress: "section.key"
+    std::string key;  // BadRoot, BadAddress, BadValue: "section.key"
 
     // In English, for logs and the CLI; the window words the kind itself.
     std::string detail() const;

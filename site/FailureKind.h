@@ -36,6 +36,8 @@ enum class FailureKind {
     Aria2NotJsonRpc,    // an answer that is not a JSON-RPC result
     Aria2Unauthorized,  // aria2 refused the token
     Aria2Refused,       // any other error object of aria2
+    Aria2NotInstalled,  // Quenlix is to run its own aria2c, and there is none on PATH
+    Aria2GaveUp,        // Quenlix's own aria2c ended again and again, and is not started any more
     // Not failures of the page.
     OutOfMemory,  // an allocation failed
     // Stays last: the failure table test takes the kinds up to it as all of them.

@@ -2,7 +2,7 @@
 
 #include "site/CodePage.h"
 #include "site/ContentCharset.h"
-#include "site/HttpGet.h"
+#include "site/HttpTransfer.h"
 #include "site/UnpackBody.h"
 
 namespace quenlix {

@@ -10,7 +10,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
+#include "jobs/FailureReason.h"
 #include "jobs/SettingsTexts.h"
 #include "jobs/StatusTexts.h"
 #include "ui/BackgroundWork.h"
@@ -29,7 +30,7 @@ QString TestFailureText(const std::exception_ptr& error)
     } catch (const WorkNotStarted&) {
         return Q(status_text::kJobNotStarted);
     } catch (const Aria2Error& failure) {
-        return Q(failure.reason());
+        return Q(Aria2Reason(failure));
     } catch (...) {
         return Q("无法连接到 aria2");
     }

@@ -103,6 +103,41 @@ TEST_F(CliSend, LinksSendEveryAddressAndTheFilesArrive)
     EXPECT_THAT(exported.out, Not(HasSubstr(kSecret)));
 }
 
+TEST_F(CliSend, SendWaitEndsWithTheDownloadsAndDownloadsListsThem)
+{
+    const auto files = serveFilm(site_.root() + kFirstFilm);
+    const std::vector<std::string> aria2 = {"--aria2-rpc", aria2_.rpc(), "--aria2-secret", kSecret};
+    std::vector<std::string> args = {"--send", "--wait"};
+    args.insert(args.end(), aria2.begin(), aria2.end());
+    args.insert(args.end(), {"links", site_.root() + kFirstFilm});
+    const ProgramRun run = cli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(aria2_.waitForFiles(files, 1s)) << "--wait returned before the files were whole";
+
+    std::vector<std::string> list = {"--json", "downloads"};
+    list.insert(list.end(), aria2.begin(), aria2.end());
+    const ProgramRun listed = cli(list);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const nlohmann::json rows = nlohmann::json::parse(listed.out)["downloads"];
+    ASSERT_EQ(rows.size(), files.size());
+    for (const auto& row : rows) {
+        EXPECT_EQ(row["state"], "complete");
+        EXPECT_EQ(row["progress"], 100.0);
+    }
+
+    // Sent again: nothing new to wait for. A film whose files are missing fails, naming them and why.
+    const ProgramRun again = cli(args);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_THAT(again.err, HasSubstr("3 addresses are already among aria2's downloads"));
+    std::vector<std::string> missing = {"--send", "--wait"};
+    missing.insert(missing.end(), aria2.begin(), aria2.end());
+    missing.insert(missing.end(), {"links", site_.root() + "/html/gndy/dyzz/20261208/31004.html"});
+    const ProgramRun failed = cli(missing);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_THAT(failed.err, HasSubstr("file not found"));
+    EXPECT_THAT(run.out + run.err + listed.out + failed.err, Not(HasSubstr(kSecret)));
+}
+
 TEST_F(CliSend, ListWithLinksSendsEveryFilmsAddressesAndJsonGivesTheirGids)
 {
     // The RPC address comes from the settings file and the secret from the environment.
@@ -190,7 +225,9 @@ TEST_F(CliSend, AHostileAria2NeitherCrashesTheCliNorGetsTheSecretPrinted)
              R"({"result":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}", 1, "not a JSON-RPC answer"},
             {"the request echoed in the error", nlohmann::json{{"error", {{"code", 1}, {"message", echo}}}}.dump(), 1,
              "aria2 refused the request: (hidden: aria2's answer held the secret)"},
-            {"the token as the GID", nlohmann::json{{"result", "token:" + secret}}.dump(), 0, ""},
+            // A multicall answer, so both the check and the send read it: three GIDs, one a call.
+            {"the token as the GID",
+             nlohmann::json{{"result", {{"token:" + secret}, {"token:" + secret}, {"token:" + secret}}}}.dump(), 0, ""},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " with " + nlohmann::json(secret).dump());

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "cli/FailureText.h"
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
 #include "site/Errors.h"
 #include "jobs/FailureReason.h"
 #include "tests/jobs/JobTestKit.h"
@@ -94,6 +94,12 @@ std::vector<Row> Rows()
          "aria2 refused the request: Unauthorized (wrong secret)"},
         {FailureKind::Aria2Refused, aria2(FailureKind::Aria2Refused, "No URI to download. (code 1)"),
          "aria2 拒绝了请求：No URI to download. (code 1)", "aria2 refused the request: No URI to download. (code 1)"},
+        {FailureKind::Aria2NotInstalled, aria2(FailureKind::Aria2NotInstalled),
+         "找不到 aria2c：请安装 aria2 软件包（sudo apt install aria2）",
+         "aria2c is not installed (no aria2c on PATH): install the package aria2"},
+        {FailureKind::Aria2GaveUp, aria2(FailureKind::Aria2GaveUp, "1"),
+         "aria2 多次意外退出，已不再重启（最后退出状态 1）",
+         "aria2c ended unexpectedly again and again and is not restarted any more (last exit status 1)"},
         {FailureKind::OutOfMemory, std::make_exception_ptr(std::bad_alloc()), "内存不足", "out of memory"},
         {FailureKind::Cancelled, std::make_exception_ptr(FetchCancelled()), "已取消", "fetch cancelled"},
     };

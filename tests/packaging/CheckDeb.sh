@@ -16,8 +16,8 @@ fail() {
 [ -f "$deb" ] || fail "no package at $deb"
 [ "$(dpkg-deb -f "$deb" Package)" = quenlix ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
-[ "$(dpkg-deb -f "$deb" Recommends)" = "fonts-wqy-microhei, qt6-translations-l10n" ] || fail "Recommends"
-[ "$(dpkg-deb -f "$deb" Suggests)" = "aria2" ] || fail "Suggests"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "aria2, fonts-wqy-microhei, qt6-translations-l10n" ] || fail "Recommends"
+[ -z "$(dpkg-deb -f "$deb" Suggests)" ] || fail "Suggests"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libinih1* ]] || fail "Depends lacks libinih1: $depends"
 needed=(libcurl4 libpcre2-8-0 zlib1g)

@@ -111,6 +111,8 @@ TEST(Settings, BadFilesGiveTheDefaultsAndSayWhy)
         {"[site]\nroot =\n", SettingsProblem::Kind::BadRoot, "site.root"},
         {"[aria2]\nrpc = 127.0.0.1:6800\n", SettingsProblem::Kind::BadAddress, "aria2.rpc must be"},
         {"[maker]\nmaker_page = javascript:alert(1)\n", SettingsProblem::Kind::BadAddress, "maker.maker_page"},
+        {"[aria2]\nmode = managd\n", SettingsProblem::Kind::BadValue, "aria2.mode"},
+        {"[aria2]\nnotify = yes\n", SettingsProblem::Kind::BadValue, "aria2.notify"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

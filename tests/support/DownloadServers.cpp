@@ -321,12 +321,13 @@ bool Aria2Daemon::waitForFiles(const std::vector<std::pair<std::string, std::str
     }
 }
 
-FtpServer::FtpServer()
+FtpServer::FtpServer(int bytesPerSecond)
 {
     // The distribution's interpreter carries the distribution's pyftpdlib; another one may lack it.
     for (const std::string& python : {std::string(QUENLIX_TEST_PYTHON), std::string("python3")}) {
         auto process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{python, QUENLIX_FTP_SERVER_SCRIPT, "--root", folder_.path().string()});
+            std::vector<std::string>{python, QUENLIX_FTP_SERVER_SCRIPT, "--root", folder_.path().string(), "--rate",
+                                     std::to_string(bytesPerSecond)});
         const std::string line = process->readLine(20s);
         const std::string prefix = "listening on ";
         if (line.starts_with(prefix)) {

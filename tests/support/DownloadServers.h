@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
 
 namespace quenlix::test {
 
@@ -81,7 +81,8 @@ private:
 // pyftpdlib on 127.0.0.1, anonymous and read-only, serving a folder the test fills.
 class FtpServer {
 public:
-    FtpServer();
+    // bytesPerSecond: each transfer's pace, so that progress can be watched; 0 for full speed.
+    explicit FtpServer(int bytesPerSecond = 0);
     std::string root() const { return root_; }  // "ftp://127.0.0.1:PORT"
     // Writes bytes at the address's path (root() + "/PATH") in the served folder.
     void serve(const std::string& address, const std::string& bytes);

@@ -229,6 +229,12 @@ private slots:
                  QString::fromStdString(nlohmann::json(std::vector<std::string>{addressOf(0), addressOf(2)}).dump()));
         QVERIFY(aria2_->waitForFiles({{"0.mkv", TestFileBytes(addressOf(0))}, {"2.mkv", TestFileBytes(addressOf(2))}},
                                      60s));
+
+        // Sent again: aria2 has both, so nothing new is made beside the files and the status says so.
+        window_->Label2->clear();
+        sendRows({0, 2});
+        QVERIFY(WaitForStatus(*window_, "已发送 0 个下载任务，2 个已在下载任务中"));
+        QCOMPARE(urisInAria2().size(), 2u);
     }
 
     void failuresAreShortChineseStatusesWithoutTheSecret()

@@ -1,4 +1,4 @@
-#include "site/HttpGet.h"
+#include "site/HttpTransfer.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -201,15 +201,8 @@ struct SlistDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-HeaderList SiteRequestHeaders(const Address& address)
+HeaderList HeaderLines(const std::vector<std::string>& lines)
 {
-    // Exactly these, in this order; with Host, Accept and User-Agent given here curl adds none of its own.
-    const std::string lines[] = {
-        "Host: " + address.hostHeader,
-        "Accept: text/html, */*",
-        "Accept-Encoding: identity",
-        "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
-    };
     HeaderList list;
     for (const auto& line : lines) {
         curl_slist* extended = curl_slist_append(list.get(), line.c_str());
@@ -220,6 +213,17 @@ HeaderList SiteRequestHeaders(const Address& address)
         list.reset(extended);
     }
     return list;
+}
+
+std::vector<std::string> SiteRequestHeaders(const Address& address)
+{
+    // Exactly these, in this order; with Host, Accept and User-Agent given here curl adds none of its own.
+    return {
+        "Host: " + address.hostHeader,
+        "Accept: text/html, */*",
+        "Accept-Encoding: identity",
+        "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
+    };
 }
 
 struct EasyDeleter {
@@ -304,14 +308,16 @@ std::string ConnectTarget(const Address& address)
 
 }  // namespace
 
-HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLimits& limits)
+HttpResponse HttpTransfer(const HttpRequest& request, std::stop_token stop)
 {
     if (stop.stop_requested()) {
         throw FetchCancelled();
     }
     InitialiseCurlOnce();
+    const std::string& url = request.url;
+    const FetchLimits& limits = request.limits;
     const Address address = ParseAddress(url);
-    const HeaderList headers = SiteRequestHeaders(address);
+    const HeaderList headers = HeaderLines(request.headers);
 
     // Before the handle: curl may still close a socket, and so call back into it, while cleaning up.
     Transfer transfer;
@@ -326,7 +332,12 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
 
     SetOption(easy, CURLOPT_URL, url.c_str());
     SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    SetOption(easy, CURLOPT_HTTPGET, 1L);
+    if (request.method == HttpMethod::Post) {
+        SetOption(easy, CURLOPT_POSTFIELDS, request.body.c_str());
+        SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else {
+        SetOption(easy, CURLOPT_HTTPGET, 1L);
+    }
     SetOption(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     SetOption(easy, CURLOPT_PATH_AS_IS, 1L);
     SetOption(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -413,21 +424,35 @@ HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLi
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
         throw FetchError(FailureKind::HttpClient, "the HTTP client lost the response status");
     }
-    if (status < 200 || status > 299) {
-        // The reason is the server's own text: it reaches messages only cleaned and cut to size.
-        const std::string reason = CleanOutsideText(transfer.reason);
-        std::string message = "HTTP " + std::to_string(status);
-        if (!reason.empty()) {
-            message += " " + reason;
-        }
-        throw FetchError(FailureKind::Status, message, static_cast<int>(status), reason);
-    }
-
     HttpResponse response;
     response.status = static_cast<int>(status);
     response.reason = std::move(transfer.reason);
     response.contentType = std::move(transfer.contentType);
     response.body = std::move(transfer.body);
+    return response;
+}
+
+HttpResponse HttpGet(const std::string& url, std::stop_token stop, const FetchLimits& limits)
+{
+    if (stop.stop_requested()) {
+        throw FetchCancelled();
+    }
+    InitialiseCurlOnce();
+    HttpRequest request;
+    request.url = url;
+    request.headers = SiteRequestHeaders(ParseAddress(url));
+    request.limits = limits;
+    HttpResponse response = HttpTransfer(request, std::move(stop));
+    const int status = response.status;
+    if (status < 200 || status > 299) {
+        // The reason is the server's own text: it reaches messages only cleaned and cut to size.
+        const std::string reason = CleanOutsideText(response.reason);
+        std::string message = "HTTP " + std::to_string(status);
+        if (!reason.empty()) {
+            message += " " + reason;
+        }
+        throw FetchError(FailureKind::Status, message, status, reason);
+    }
     return response;
 }
 

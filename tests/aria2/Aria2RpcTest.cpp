@@ -9,7 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
+#include "jobs/FailureReason.h"
 #include "tests/support/DownloadServers.h"
 #include "tests/support/FixtureServer.h"
 
@@ -81,8 +82,8 @@ TEST(Aria2Rpc, UnusualAnswersAreClearFailures)
         } catch (const Aria2Error& error) {
             EXPECT_EQ(error.kind(), c.kind);
             EXPECT_THAT(error.what(), HasSubstr(c.english));
-            EXPECT_THAT(error.chinese(), HasSubstr(c.chinese));
-            EXPECT_THAT(std::string(error.what()) + error.chinese(), Not(HasSubstr(kSecret)));
+            EXPECT_THAT(*FailureReason(error), HasSubstr(c.chinese));
+            EXPECT_THAT(std::string(error.what()) + *FailureReason(error), Not(HasSubstr(kSecret)));
         }
     }
 }
@@ -101,7 +102,7 @@ TEST(Aria2Rpc, NothingListeningAndBadAddressesNameThePlaceButNotTheSecret)
     } catch (const Aria2Error& error) {
         EXPECT_EQ(error.kind(), FailureKind::Aria2Connect);
         const std::string place = gone.substr(7, gone.rfind('/') - 7);
-        EXPECT_EQ(error.chinese(), "发送到 aria2 失败：无法连接到 aria2（" + place + "）");
+        EXPECT_EQ(*FailureReason(error), "发送到 aria2 失败：无法连接到 aria2（" + place + "）");
         EXPECT_EQ(std::string(error.what()), "cannot connect to aria2 at " + place);
     }
     for (const char* rpc : {"ftp://127.0.0.1:6800/jsonrpc", "127.0.0.1:6800", ""}) {
@@ -223,11 +224,11 @@ TEST(Aria2Rpc, TextsThatEchoTheSecretInAnyFormAreHiddenWhole)
                     const Aria2Reply reply = answer.version ? ReadVersionAnswer(answer.body, 200, "127.0.0.1:1", secret)
                                                             : ReadAddUriAnswer(answer.body, 200, "127.0.0.1:1", secret);
                     EXPECT_TRUE(reply.secretHidden);
-                    EXPECT_EQ(reply.chinese(), "aria2 的回答中含有密钥，已隐藏");
-                    shown = reply.chinese() + reply.english() + reply.text;
+                    EXPECT_EQ(ShownAria2Reply(reply), "aria2 的回答中含有密钥，已隐藏");
+                    shown = ShownAria2Reply(reply) + reply.english() + reply.text;
                 } catch (const Aria2Error& error) {
-                    EXPECT_EQ(error.chinese(), "aria2 拒绝了请求：aria2 的回答中含有密钥，已隐藏");
-                    shown = error.what() + error.chinese() + error.detail() + error.reason();
+                    EXPECT_EQ(*FailureReason(error), "aria2 拒绝了请求：aria2 的回答中含有密钥，已隐藏");
+                    shown = error.what() + *FailureReason(error) + error.detail() + Aria2Reason(error);
                 }
                 for (const auto& [otherForm, otherText] : FormsOf(secret)) {
                     EXPECT_THAT(shown, Not(HasSubstr(otherText))) << otherForm;
@@ -249,7 +250,7 @@ TEST(Aria2Rpc, AServerThatClosesWithoutAnAnswerWasReachedButSaidNothing)
         ADD_FAILURE() << "taken as a success";
     } catch (const Aria2Error& error) {
         EXPECT_EQ(error.kind(), FailureKind::Aria2NoAnswer);
-        EXPECT_THAT(error.chinese(), HasSubstr("aria2 关闭了连接，没有回答"));
+        EXPECT_THAT(*FailureReason(error), HasSubstr("aria2 关闭了连接，没有回答"));
     }
 }
 
