@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "aria2/Aria2Access.h"
-#include "startup/Settings.h"
+#include "settings/Settings.h"
 
 namespace quenlix::cli {
 

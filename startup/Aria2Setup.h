@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "aria2/Aria2Access.h"
-#include "startup/Settings.h"
+#include "settings/Settings.h"
 
 namespace quenlix {
 

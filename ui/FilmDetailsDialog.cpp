@@ -295,7 +295,7 @@ void FilmDetailsDialog::sendChecked()
         } catch (const Cancelled&) {
             return;
         } catch (const Aria2Error& error) {
-            text = QString::fromStdString(error.chinese());
+            text = QString::fromStdString(FailureReason(error).value_or(status_text::kInternalError));
         } catch (const std::exception& error) {
             text = QString::fromStdString(
                 status_text::SendFailed(FailureReason(error).value_or(status_text::kInternalError)));

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "site/Aria2Rpc.h"
+#include "aria2/Aria2Rpc.h"
 #include "site/Fetch.h"
 #include "site/FilmFields.h"
 #include "site/FtpSizes.h"
