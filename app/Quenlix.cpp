@@ -51,6 +51,9 @@ int Run(int argc, char* argv[])
     quenlix::PrepareApplication(application);
     quenlix::TForm1 Form1(quenlix::JobSettings::From(settings));
     Form1.useSettings(settings, settingsFile);
+    if (!options.noLibrary) {
+        Form1.useLibrary(options.library.value_or(quenlix::library::DefaultLibraryPath()));
+    }
     if (loaded.problem) {
         Form1.showStartupNotice(loaded.problem->chinese());
     }

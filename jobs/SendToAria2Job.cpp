@@ -1,5 +1,8 @@
 #include "jobs/SendToAria2Job.h"
 
+#include <utility>
+#include <vector>
+
 #include "site/Errors.h"
 #include "site/FtpLinks.h"
 #include "jobs/FailureReason.h"
@@ -21,23 +24,37 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
     };
     std::size_t sent = 0;
     std::size_t failedFilms = 0;
-    for (const DetailLinks& film : *found) {
+    // What aria2 took is kept even when a later address fails, so a resend is recognised as one.
+    std::vector<FilmHandOff> sends;
+    const auto keepSends = [&] {
+        std::erase_if(sends, [](const FilmHandOff& film) { return film.addresses.empty(); });
+        if (!sends.empty()) {
+            surface.filmsHandedOff(std::move(sends));
+        }
+    };
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        const DetailLinks& film = (*found)[i];
         if (!film.ok() || film.links.empty()) {
             ++failedFilms;
             continue;
         }
+        sends.push_back({detailPages[i], {}, {}, true});
         for (const std::string& address : SplitFtpLinks(film.links)) {
             try {
-                Aria2AddUri(aria2, address, job.stop);
+                Aria2Reply gid = Aria2AddUri(aria2, address, job.stop);
+                sends.back().addresses.push_back(address);
+                sends.back().gids.push_back(std::move(gid.text));
                 ++sent;
             } catch (const Cancelled&) {
                 return;  // whoever stopped the job speaks for it
             } catch (const Aria2Error& error) {
+                keepSends();
                 finish(error.chinese());
                 return;
             }
         }
     }
+    keepSends();
     if (found->size() == 1 && failedFilms == 1) {
         // One film: say why, as copying it would.
         const DetailLinks& film = found->front();

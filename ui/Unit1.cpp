@@ -19,7 +19,6 @@
 #include "startup/MakerInfo.h"
 #include "ui/CategoryCompleter.h"
 #include "ui/FilmGrid.h"
-#include "ui/FilmPageAddress.h"
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/OfflineNotice.h"
 #include "ui/PageSpinner.h"
@@ -65,6 +64,8 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
     createTimerAndShortcuts();
     connectControls();
     addDesktopConveniences();
+    connectFilmDetails();
+    connectLibraryActions();
     QWidget::setTabOrder(btnSerach, Memo2);  // then 重试 and 退出 (the notice's own order)
     GroupBox1->setCoveredControls({NextGrid1, Edit2, cbb1, edtSerach, btnSerach, UpDown1});
     GroupBox1->coverControls(true);  // after the tab order: Qt leaves controls without focus out of it
@@ -272,7 +273,7 @@ void TForm1::N3Click()
         showStatus(Q(status_text::kCopyNoRowSelected));
         return;
     }
-    host_.startSendToAria2(detailPagesOf(rows), {userSettings_.aria2Rpc, userSettings_.aria2Secret});
+    sendFilms(detailPagesOf(rows), titlesOfRows(rows));
 }
 
 void TForm1::N4Click()
@@ -377,17 +378,7 @@ void TForm1::mniOpenPageClick()
         showStatus(Q(status_text::kCopyNoRowSelected));
         return;
     }
-    const QString address = NextGrid1->selectedLink();
-    if (address.isEmpty()) {
-        showStatus(Q("该影片没有详情页"));
-        return;
-    }
-    if (!IsFilmPageAddress(address, Q(settings_.siteRoot))) {
-        showStatus(Q("拒绝打开：影片页不在本站"));
-        return;
-    }
-    browserOpener_(address);
-    showStatus(Q("已在浏览器中打开影片页"));
+    openFilmPage(NextGrid1->selectedLink());
 }
 
 bool TForm1::refusedWhileLocked()
