@@ -118,9 +118,9 @@ void GuardedSurface::setClipboardText(const std::string& text)
     forward([&](WindowSurface& w) { w.setClipboardText(text); });
 }
 
-void GuardedSurface::filmsHandedOff(std::vector<FilmHandOff> films)
+void GuardedSurface::filmsHandedOff(const std::vector<FilmHandOff>& films)
 {
-    forward([&](WindowSurface& w) { w.filmsHandedOff(std::move(films)); });
+    forward([&](WindowSurface& w) { w.filmsHandedOff(films); });
 }
 
 void GuardedSurface::openInBrowser(const std::string& address)

@@ -50,7 +50,7 @@ public:
     // A list or search job has put its listing (possibly empty) into the grid; what the window shows from now on.
     virtual void listingShown() {}
     // Films whose addresses were copied or sent, for the window's film library; a window without one ignores it.
-    virtual void filmsHandedOff(std::vector<FilmHandOff> films) { (void)films; }
+    virtual void filmsHandedOff(const std::vector<FilmHandOff>& films) { (void)films; }
 
     // The category box's current text, and a message box shown until the user closes it: answer and closed are
     // called on the window thread, or never when the window is going away.

@@ -145,6 +145,9 @@ void FilmListModel::setMarks(const QHash<QString, GridMark>& marks)
 
 QString FilmListModel::markText(int row) const
 {
+    if (row < 0 || row >= rowCount()) {
+        return {};  // no row, no mark: the grid may be between two listings
+    }
     return marks_.value(this->row(row).link).text;
 }
 

@@ -127,7 +127,7 @@ void TForm1::recordShownListing()
         }
     }
     library_->recordListing(source, rows, listingStart_);
-    refreshMarks(std::move(links));
+    refreshMarks(links);
 }
 
 void TForm1::recordHandOffs(std::vector<FilmHandOff> films)
@@ -144,10 +144,10 @@ void TForm1::recordHandOffs(std::vector<FilmHandOff> films)
             library_->recordCopy(film.detailPage, std::move(film.addresses));
         }
     }
-    refreshMarks(std::move(links));
+    refreshMarks(links);
 }
 
-void TForm1::refreshMarks(std::vector<std::string> links)
+void TForm1::refreshMarks(const std::vector<std::string>& links)
 {
     if (!library_) {
         return;
@@ -194,7 +194,7 @@ QStringList TForm1::titlesOfRows(const QList<int>& rows) const
     return titles;
 }
 
-void TForm1::sendFilms(std::vector<std::string> detailPages, QStringList titles)
+void TForm1::sendFilms(std::vector<std::string> detailPages, const QStringList& titles)
 {
     if (!library_) {
         host_.startSendToAria2(detailPages, {userSettings_.aria2Rpc, userSettings_.aria2Secret});
@@ -211,8 +211,8 @@ void TForm1::sendFilms(std::vector<std::string> detailPages, QStringList titles)
             }
             return sentAt;
         },
-        [this, pages, titles](std::vector<std::optional<library::UnixMillis>> sentAt) {
-            askAndSend(*pages, titles, std::move(sentAt));
+        [this, pages, titles](const std::vector<std::optional<library::UnixMillis>>& sentAt) {
+            askAndSend(*pages, titles, sentAt);
         },
         // A library that cannot be read does not stand in the way of a send.
         [this, pages](const std::exception_ptr&) {
@@ -220,8 +220,8 @@ void TForm1::sendFilms(std::vector<std::string> detailPages, QStringList titles)
         });
 }
 
-void TForm1::askAndSend(std::vector<std::string> detailPages, QStringList titles,
-                        std::vector<std::optional<library::UnixMillis>> sentAt)
+void TForm1::askAndSend(const std::vector<std::string>& detailPages, const QStringList& titles,
+                        const std::vector<std::optional<library::UnixMillis>>& sentAt)
 {
     const auto send = [this, detailPages] {
         host_.startSendToAria2(detailPages, {userSettings_.aria2Rpc, userSettings_.aria2Secret});

@@ -113,12 +113,12 @@ private:
     void keepListingRows(std::vector<ListingRow> rows);
     void recordShownListing();
     void recordHandOffs(std::vector<FilmHandOff> films);
-    void refreshMarks(std::vector<std::string> links);
+    void refreshMarks(const std::vector<std::string>& links);
     void noteLibraryProblem();
     // Sends the films to aria2, asking first when any of them was sent before.
-    void sendFilms(std::vector<std::string> detailPages, QStringList titles);
-    void askAndSend(std::vector<std::string> detailPages, QStringList titles,
-                    std::vector<std::optional<library::UnixMillis>> sentAt);
+    void sendFilms(std::vector<std::string> detailPages, const QStringList& titles);
+    void askAndSend(const std::vector<std::string>& detailPages, const QStringList& titles,
+                    const std::vector<std::optional<library::UnixMillis>>& sentAt);
     void showLibraryMenu(const QStringList& links, const QPoint& at);
     QStringList titlesOfRows(const QList<int>& rows) const;
     void openFilmPage(const QString& address);

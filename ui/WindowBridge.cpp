@@ -128,9 +128,9 @@ void WindowBridge::listingShown()
     });
 }
 
-void WindowBridge::filmsHandedOff(std::vector<FilmHandOff> films)
+void WindowBridge::filmsHandedOff(const std::vector<FilmHandOff>& films)
 {
-    onWindowThread([this, films = std::move(films)]() mutable { window_.recordHandOffs(std::move(films)); });
+    onWindowThread([this, copy = films]() mutable { window_.recordHandOffs(std::move(copy)); });
 }
 
 void WindowBridge::categoryTextThen(std::function<void(std::string)> answer)

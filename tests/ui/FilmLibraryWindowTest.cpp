@@ -174,7 +174,8 @@ private slots:
         // Loaded again: no longer new, and unmarked.
         window_->scF5Activated();
         QVERIFY(WaitForStatus(*window_, "【搜索页】内容获取成功！"));
-        QTRY_VERIFY_WITH_TIMEOUT(grid()->model()->index(0, 0).data(Qt::AccessibleTextRole).isNull(), kLongWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            grid()->rowCount() == 2 && grid()->model()->index(0, 0).data(Qt::AccessibleTextRole).isNull(), kLongWait);
         QVERIFY(grid()->markText(0).isEmpty());
 
         select({0});
