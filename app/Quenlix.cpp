@@ -61,6 +61,9 @@ int Run(int argc, char* argv[])
     const std::shared_ptr<quenlix::Aria2Access> aria2 = jobSettings.aria2;
     quenlix::TForm1 Form1(std::move(jobSettings));
     Form1.useSettings(settings);
+    if (!options.noLibrary) {
+        Form1.useLibrary(options.library.value_or(quenlix::library::DefaultLibraryPath()));
+    }
     if (problem) {
         Form1.showStartupNotice(quenlix::settings_text::ProblemNotice(*problem));
     }

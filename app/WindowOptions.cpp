@@ -11,7 +11,7 @@ namespace {
 QString UsageText()
 {
     return QStringLiteral(
-        "Usage: Quenlix [--site ROOT] [--config FILE]\n"
+        "Usage: Quenlix [--site ROOT] [--config FILE] [--library FILE | --no-library]\n"
         "\n"
         "The film site's window.\n"
         "\n"
@@ -19,6 +19,9 @@ QString UsageText()
         "                 the settings file's root\n"
         "  --config FILE  read the settings from FILE instead of $XDG_CONFIG_HOME/quenlix/quenlix.conf\n"
         "                 (~/.config/quenlix/quenlix.conf); the settings dialog saves to it\n"
+        "  --library FILE the film library's file instead of $XDG_DATA_HOME/quenlix/library.sqlite3\n"
+        "                 (~/.local/share/quenlix/library.sqlite3)\n"
+        "  --no-library   keep no film library for this run\n"
         "  -h, --help     print this text\n"
         "  --version      print the version\n");
 }
@@ -33,7 +36,9 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, const QString& ve
     const QCommandLineOption versionOption(QStringLiteral("version"));
     const QCommandLineOption site(QStringLiteral("site"), QString(), QStringLiteral("ROOT"));
     const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, versionOption, site, config});
+    const QCommandLineOption library(QStringLiteral("library"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption noLibrary(QStringLiteral("no-library"));
+    parser.addOptions({help, versionOption, site, config, library, noLibrary});
 
     WindowOptions options;
     const auto usageError = [&](const QString& why) {
@@ -70,6 +75,16 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, const QString& ve
         }
         options.config = parser.value(config).toStdString();
     }
+    if (parser.isSet(library) && parser.isSet(noLibrary)) {
+        return usageError(QStringLiteral("--library and --no-library exclude each other"));
+    }
+    if (parser.isSet(library)) {
+        if (parser.value(library).isEmpty()) {
+            return usageError(QStringLiteral("--library needs a file"));
+        }
+        options.library = parser.value(library).toStdString();
+    }
+    options.noLibrary = parser.isSet(noLibrary);
     return options;
 }
 

@@ -38,6 +38,7 @@ void CopyLinksJob(const Data& record, JobContext& job)
             surface.status(status_text::kCopyNoAddressFound);
         } else {
             surface.setClipboardText(LinksAsOneUri(addresses));
+            surface.filmsHandedOff({{*detailPage, SplitFtpLinks(addresses), {}, false}});
             surface.status(status_text::kCopyDone);
         }
         surface.setBrowsingEnabled(true);

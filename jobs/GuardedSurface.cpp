@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "jobs/SharedState.h"
 
@@ -115,6 +116,11 @@ void GuardedSurface::setOfflinePanel(bool on)
 void GuardedSurface::setClipboardText(const std::string& text)
 {
     forward([&](WindowSurface& w) { w.setClipboardText(text); });
+}
+
+void GuardedSurface::filmsHandedOff(const std::vector<FilmHandOff>& films)
+{
+    forward([&](WindowSurface& w) { w.filmsHandedOff(films); });
 }
 
 void GuardedSurface::openInBrowser(const std::string& address)

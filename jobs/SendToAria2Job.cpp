@@ -1,5 +1,8 @@
 #include "jobs/SendToAria2Job.h"
 
+#include <utility>
+#include <vector>
+
 #include "aria2/Aria2Downloads.h"
 #include "site/Errors.h"
 #include "site/FtpLinks.h"
@@ -23,6 +26,7 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
     };
     std::vector<std::string> addresses;
     std::vector<std::string> titles;  // the film of each address
+    std::vector<std::size_t> pages;   // the index of each address's film
     std::size_t failedFilms = 0;
     for (std::size_t i = 0; i < found->size(); ++i) {
         const DetailLinks& film = (*found)[i];
@@ -33,6 +37,7 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
         for (std::string& address : SplitFtpLinks(film.links)) {
             addresses.push_back(std::move(address));
             titles.push_back(i < films.size() ? films[i] : std::string());
+            pages.push_back(i);
         }
     }
     if (found->size() == 1 && failedFilms == 1) {
@@ -77,6 +82,22 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
     }
     if (records != nullptr && !added.empty()) {
         records->add(added);
+    }
+    // What aria2 took is kept even when another address failed, so a resend is recognised as one.
+    std::vector<FilmHandOff> handedOff;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].failed || sent[i].alreadyThere) {
+            continue;
+        }
+        const std::string& page = detailPages[pages[i]];
+        if (handedOff.empty() || handedOff.back().detailPage != page) {
+            handedOff.push_back({page, {}, {}, true});
+        }
+        handedOff.back().addresses.push_back(sent[i].address);
+        handedOff.back().gids.push_back(sent[i].gid);
+    }
+    if (!handedOff.empty()) {
+        surface.filmsHandedOff(std::move(handedOff));
     }
     if (!refused.empty()) {
         finish(status_text::SendRefused(taken, refused.size(), ShownAria2Reply(refused.front()->error)));

@@ -15,6 +15,14 @@ namespace quenlix {
 
 enum class MessageKind { Plain, Information };
 
+// One film's addresses that went to the clipboard, or to aria2 (then gids holds aria2's answer for each).
+struct FilmHandOff {
+    std::string detailPage;
+    std::vector<std::string> addresses;
+    std::vector<std::string> gids;
+    bool sent = false;
+};
+
 // Whether the category lists may be browsed: open once the version is approved (or when there is no network,
 // where the panel covers them), checking while the version check runs, refused after it failed or disapproved.
 enum class CategoryLock { Open, Checking, Refused };
@@ -41,6 +49,8 @@ public:
     virtual void setCategoryLock(CategoryLock lock) { (void)lock; }
     // A list or search job has put its listing (possibly empty) into the grid; what the window shows from now on.
     virtual void listingShown() {}
+    // Films whose addresses were copied or sent, for the window's film library; a window without one ignores it.
+    virtual void filmsHandedOff(const std::vector<FilmHandOff>& films) { (void)films; }
 
     // The category box's current text, and a message box shown until the user closes it: answer and closed are
     // called on the window thread, or never when the window is going away.

@@ -168,16 +168,27 @@ bool FilmGrid::viewportEvent(QEvent* event)
     if (event->type() != QEvent::ToolTip) {
         return QTableView::viewportEvent(event);
     }
-    // A cell whose text does not fit shows it in full; one that fits shows nothing.
+    // A cell whose text does not fit shows it in full, then the film's mark; a cell that fits shows only the mark.
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.isValid() && isElided(index)) {
-        QToolTip::showText(help->globalPos(), PlainToolTip(index.data().toString()), viewport(), visualRect(index));
+    const QString tip = cellToolTip(index);
+    if (!tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), PlainToolTip(tip), viewport(), visualRect(index));
     } else {
         QToolTip::hideText();
         event->ignore();
     }
     return true;
+}
+
+QString FilmGrid::cellToolTip(const QModelIndex& index)
+{
+    if (!index.isValid()) {
+        return {};
+    }
+    const QString full = isElided(index) ? index.data().toString() : QString();
+    const QString mark = markText(index.row());
+    return mark.isEmpty() ? full : full.isEmpty() ? mark : full + QStringLiteral("\n") + mark;
 }
 
 bool FilmGrid::isElided(const QModelIndex& index)

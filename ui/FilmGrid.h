@@ -34,6 +34,9 @@ public:
     QList<int> selectedRowsInGridOrder() const;  // every selected row's position, top to bottom
     int slotOfRow(int row) const;
     QString linkOfRow(int row) const;
+    // Marks by detail page address (see FilmListModel::setMarks); a row's mark shows in its cells' tooltips.
+    void setMarks(const QHash<QString, GridMark>& marks) { films_->setMarks(marks); }
+    QString markText(int row) const { return films_->markText(row); }
 
     // The menu a right click opens at the pointer, and the Menu key or Shift+F10 on the selected row.
     void setPopupMenu(QMenu* menu);
@@ -52,6 +55,7 @@ protected:
 
 private:
     bool isElided(const QModelIndex& index);
+    QString cellToolTip(const QModelIndex& index);
 
     FilmListModel* films_;
     QMenu* popup_ = nullptr;

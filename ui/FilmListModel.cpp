@@ -1,5 +1,8 @@
 #include "ui/FilmListModel.h"
 
+#include <QColor>
+#include <QFont>
+
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -103,7 +106,49 @@ QVariant FilmListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(kColumnLook.at(static_cast<std::size_t>(index.column())).alignment);
     }
-    return {};
+    return index.column() == 0 ? markData(index.row(), role) : QVariant();
+}
+
+QVariant FilmListModel::markData(int row, int role) const
+{
+    const auto found = marks_.constFind(this->row(row).link);
+    if (found == marks_.cend() || found->kind == library::MarkKind::None) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DecorationRole:
+        // A small swatch beside the title: seen at a glance without widening the fixed columns.
+        return found->kind == library::MarkKind::Sent     ? QColor(0x2e, 0x7d, 0x32)
+               : found->kind == library::MarkKind::Copied ? QColor(0x15, 0x65, 0xc0)
+                                                          : QColor(0xef, 0x6c, 0x00);
+    case Qt::FontRole: {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    case Qt::AccessibleTextRole:
+        return text(row, 0) + Q("，") + found->text;
+    default:
+        return {};
+    }
+}
+
+void FilmListModel::setMarks(const QHash<QString, GridMark>& marks)
+{
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+        marks_.insert(it.key(), it.value());
+    }
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+    }
+}
+
+QString FilmListModel::markText(int row) const
+{
+    if (row < 0 || row >= rowCount()) {
+        return {};  // no row, no mark: the grid may be between two listings
+    }
+    return marks_.value(this->row(row).link).text;
 }
 
 QVariant FilmListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -128,6 +173,7 @@ void FilmListModel::clear()
     bySlot_ = {};
     order_ = {};
     ranks_ = {};
+    marks_.clear();
     endResetModel();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <QTimer>
 
@@ -15,6 +16,8 @@
 #include <memory>
 #include <stop_token>
 #include <vector>
+
+#include "ui/FilmMarks.h"
 
 namespace quenlix {
 
@@ -42,7 +45,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    void clear();
+    void clear();  // the marks too
+    // Marks by detail page address, over those already set; they follow their films through sorts.
+    void setMarks(const QHash<QString, GridMark>& marks);
+    QString markText(int row) const;
     // Appended at the end, unsorted, in one step; each row's slot is its place among the rows added since the
     // last clearing.
     void append(std::vector<FilmRow> rows);
@@ -62,6 +68,7 @@ public:
     using Ranks = std::array<std::vector<std::uint32_t>, kColumns>;
 
 private:
+    QVariant markData(int row, int role) const;
     void rankInBackground();
     // The rows' new order, stable: by rank when ranked, else by comparing texts.
     std::vector<int> sortedOrder(int column, Qt::SortOrder order) const;
@@ -70,6 +77,7 @@ private:
     std::vector<const FilmRow*> bySlot_;  // every row, by slot
     std::vector<int> order_;              // the grid's order: the slot of each row
     Ranks ranks_;
+    QHash<QString, GridMark> marks_;
     std::stop_source ranking_;  // the ranking under way, if any
     QTimer rankSoon_;
 };

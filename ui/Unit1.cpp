@@ -20,7 +20,6 @@
 #include "startup/MakerInfo.h"
 #include "ui/CategoryCompleter.h"
 #include "ui/FilmGrid.h"
-#include "ui/FilmPageAddress.h"
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/OfflineNotice.h"
 #include "ui/PageSpinner.h"
@@ -59,6 +58,8 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
     createTimerAndShortcuts();
     connectControls();
     addDesktopConveniences();
+    connectFilmDetails();
+    connectLibraryActions();
     QWidget::setTabOrder(btnSerach, Memo2);  // then 重试 and 退出 (the notice's own order)
     GroupBox1->setCoveredControls({NextGrid1, Edit2, cbb1, edtSerach, btnSerach, UpDown1});
     GroupBox1->coverControls(true);  // after the tab order: Qt leaves controls without focus out of it
@@ -283,8 +284,7 @@ void TForm1::N3Click()
         showStatus(Q(status_text::kCopyNoRowSelected));
         return;
     }
-    const std::shared_ptr<const Settings> settings = settings_->current();
-    host_.startSendToAria2(detailPagesOf(rows), {settings->aria2Rpc, settings->aria2Secret});
+    sendFilms(detailPagesOf(rows), titlesOfRows(rows));
 }
 
 void TForm1::N4Click()
@@ -387,17 +387,7 @@ void TForm1::mniOpenPageClick()
         showStatus(Q(status_text::kCopyNoRowSelected));
         return;
     }
-    const QString address = NextGrid1->selectedLink();
-    if (address.isEmpty()) {
-        showStatus(Q("该影片没有详情页"));
-        return;
-    }
-    if (!IsFilmPageAddress(address, Q(settings_->current()->siteRoot))) {
-        showStatus(Q("拒绝打开：影片页不在本站"));
-        return;
-    }
-    browserOpener_(address);
-    showStatus(Q("已在浏览器中打开影片页"));
+    openFilmPage(NextGrid1->selectedLink());
 }
 
 bool TForm1::refusedWhileLocked()

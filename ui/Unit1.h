@@ -6,14 +6,17 @@
 #include <QList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "jobs/JobHost.h"
 #include "jobs/JobSettings.h"
 #include "jobs/WindowSurface.h"
+#include "library/FilmLibrary.h"
 #include "settings/SettingsStore.h"
 #include "ui/FocusKeeper.h"
 #include "ui/WindowBridge.h"
@@ -27,6 +30,7 @@ class QTimer;
 namespace quenlix {
 
 class CategoryCompleter;
+class LibraryWindow;
 
 class TForm1 : public QWidget, public Ui::Form1 {
     Q_OBJECT
@@ -48,6 +52,12 @@ public:
     // user's first command.
     void showStartupNotice(const std::string& notice);
 
+    // Opens the film library at path off the window thread; without a path the window keeps none.
+    void useLibrary(std::optional<std::string> path);
+    // Null until the library is open, or when there is none.
+    const std::shared_ptr<library::FilmLibrary>& filmLibrary() const { return library_; }
+    LibraryWindow* libraryWindow() const { return libraryWindow_; }
+
     // The window as the jobs see it: callable from any thread.
     WindowSurface& surface() { return bridge_; }
 
@@ -56,8 +66,9 @@ public:
     QPushButton* Button2;   // 退出
     QPushButton* Button3;   // 重试: the probe once more, left of 退出
     QTimer* Timer1;
-    QShortcut* scEsc;  // Esc: cancels the running list, search or copy job
-    QShortcut* scF5;   // F5: loads the listing on screen again, or retries what failed at start
+    QShortcut* scEsc;      // Esc: cancels the running list, search or copy job
+    QShortcut* scF5;       // F5: loads the listing on screen again, or retries what failed at start
+    QShortcut* scLibrary;  // Ctrl+L: the film library's window
 
     // The event handlers.
     void FormCreate();
@@ -74,6 +85,9 @@ public:
     void scF5Activated();
     void Button3Click();
     void mniOpenPageClick();
+    void mniDetailsClick();
+    void mniLibraryClick();
+    void mniClearLibraryClick();
 
     // The category box's selected index: the picked item, or -1 when the typed text names no item.
     int selectedCategoryIndex() const;
@@ -91,6 +105,25 @@ private:
     // Keys a desktop user expects (Enter searches, Ctrl+C copies), roomy drop-down rows.
     void addDesktopConveniences();
     void placeOnScreen();
+    // Enter, a double-click and the popup's first item open a film's details (Unit1Details.cpp).
+    void connectFilmDetails();
+    void openFilmDetails(int row);
+    // Where dialogs keep their sizes: beside the settings file; empty keeps them for this run only.
+    std::string dialogStateFile() const;
+    // The film library's side of the window (LibraryActions.cpp).
+    void connectLibraryActions();
+    void keepListingRows(std::vector<ListingRow> rows);
+    void recordShownListing();
+    void recordHandOffs(std::vector<FilmHandOff> films);
+    void refreshMarks(const std::vector<std::string>& links);
+    void noteLibraryProblem();
+    // Sends the films to aria2, asking first when any of them was sent before.
+    void sendFilms(std::vector<std::string> detailPages, const QStringList& titles);
+    void askAndSend(const std::vector<std::string>& detailPages, const QStringList& titles,
+                    const std::vector<std::optional<library::UnixMillis>>& sentAt);
+    void showLibraryMenu(const QStringList& links, const QPoint& at);
+    QStringList titlesOfRows(const QList<int>& rows) const;
+    void openFilmPage(const QString& address);
     // N2Click with several rows selected: their addresses, fetched together, in the grid's order.
     std::vector<std::string> detailPagesOf(const QList<int>& rows) const;
     void showStatus(const QString& text);
@@ -131,6 +164,11 @@ private:
     CategoryCompleter* categoryCompleter_ = nullptr;
     std::function<void(const QString&)> browserOpener_;
     std::function<void()> quitAction_;
+    std::shared_ptr<library::FilmLibrary> library_;
+    LibraryWindow* libraryWindow_ = nullptr;
+    std::vector<ListingRow> listingRows_;   // the listing on screen, until it is recorded
+    library::UnixMillis listingStart_ = 0;  // films first seen from then on are new
+    std::uint64_t listingCount_ = 0;        // marks of an older listing are not shown
     WindowBridge bridge_{*this};
     JobHost host_;  // last: it stops its jobs before the members they write to go
 };

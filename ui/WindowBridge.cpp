@@ -46,7 +46,10 @@ void WindowBridge::status(const std::string& text)
 
 void WindowBridge::clearRows()
 {
-    onWindowThread([this] { window_.NextGrid1->clearRows(); });
+    onWindowThread([this] {
+        window_.NextGrid1->clearRows();
+        window_.listingRows_.clear();
+    });
 }
 
 void WindowBridge::addRows(std::vector<ListingRow> rows)
@@ -57,7 +60,10 @@ void WindowBridge::addRows(std::vector<ListingRow> rows)
     for (ListingRow& row : rows) {
         films.push_back({Q(row.title), Q(row.date), Q(row.intro), row.link ? Q(*row.link) : QString()});
     }
-    onWindowThread([this, films = std::move(films)]() mutable { window_.NextGrid1->addRows(std::move(films)); });
+    onWindowThread([this, films = std::move(films), rows = std::move(rows)]() mutable {
+        window_.NextGrid1->addRows(std::move(films));
+        window_.keepListingRows(std::move(rows));
+    });
 }
 
 void WindowBridge::setPageBound(int maximum)
@@ -116,7 +122,15 @@ void WindowBridge::setCategoryLock(CategoryLock lock)
 
 void WindowBridge::listingShown()
 {
-    onWindowThread([this] { window_.rememberShownListing(); });
+    onWindowThread([this] {
+        window_.rememberShownListing();
+        window_.recordShownListing();
+    });
+}
+
+void WindowBridge::filmsHandedOff(const std::vector<FilmHandOff>& films)
+{
+    onWindowThread([this, copy = films]() mutable { window_.recordHandOffs(std::move(copy)); });
 }
 
 void WindowBridge::categoryTextThen(std::function<void(std::string)> answer)

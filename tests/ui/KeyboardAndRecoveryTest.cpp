@@ -235,7 +235,8 @@ private slots:
         QVERIFY(HasFocus(*window_, window_->Edit2));
     }
 
-    // Shift+F10 and the Menu key open the popup menu on the selected row; its first item copies that row.
+    // Shift+F10 and the Menu key open the popup menu on the selected row; its second item (after the details)
+    // copies that row.
     void keyboardOpensThePopupOnTheSelectedRow()
     {
         openWindow();
@@ -246,6 +247,7 @@ private slots:
         QTRY_VERIFY(window_->pm1->isVisible());
         const QRect row = grid->visualRect(grid->model()->index(1, 0));
         QVERIFY(QRect(grid->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(window_->pm1->pos()));
+        QTest::keyClick(window_->pm1, Qt::Key_Down);
         QTest::keyClick(window_->pm1, Qt::Key_Down);
         QTest::keyClick(window_->pm1, Qt::Key_Return);
         QTRY_VERIFY(!window_->pm1->isVisible());
