@@ -210,15 +210,16 @@ private slots:
         QCOMPARE(box->text(), U("《影片零》已于 ") + grid()->markText(0).mid(4) + U(" 发送过，再次发送？"));
         QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
 
-        // Both films, one sent before: one question naming it; yes sends both, the first for the second time.
+        // Both films, one sent before: one question naming it; yes sends both, and aria2, which still has the
+        // first film's download, is not given it twice.
         select({0, 1});
         window_->N3->trigger();
         QTRY_VERIFY_WITH_TIMEOUT((box = OpenQuestion(*window_)) != nullptr, kLongWait);
         QVERIFY(box->text().startsWith(U("《影片零》")));
         QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-        QVERIFY(WaitForStatus(*window_, "已发送 2 个下载任务到 aria2"));
+        QVERIFY(WaitForStatus(*window_, "已发送 1 个下载任务，1 个已在下载任务中"));
         QCOMPARE(CountRequests(*server_, firstPage), 2);  // the "no" fetched nothing
-        QCOMPARE(downloadsInAria2(), 3u);
+        QCOMPARE(downloadsInAria2(), 2u);
 
         QTRY_VERIFY_WITH_TIMEOUT(grid()->markText(1).startsWith(U("已发送 ")), kLongWait);
         window_->N3->trigger();
