@@ -521,7 +521,7 @@ def copy_first_film_links(desktop):
     since = len(desktop.requests())  # after quenlix-cli's own requests
     desktop.click(desktop.row(0), button=3)
     desktop.wait_for_popup()
-    desktop.key("Down", "Return")  # the menu's first item: 复制下载地址
+    desktop.key("Down", "Down", "Return")  # the menu's second item, after 影片详情…: 复制下载地址
     desktop.wait_for_requests([urllib.parse.urlsplit(detail_page).path], since)
     desktop.wait_until("first film's addresses on the clipboard", desktop.clipboard, lambda text: text == expected)
 
@@ -594,7 +594,7 @@ def copy_several_films(desktop):
     select_rows_up_to(desktop, 2)
     desktop.click(desktop.row(1), button=3)  # a right click inside the selection keeps it
     desktop.wait_for_popup()
-    desktop.key("Down", "Return")  # 复制下载地址
+    desktop.key("Down", "Down", "Return")  # 复制下载地址, after 影片详情…
     desktop.wait_until("three films' addresses on the clipboard, in grid order", desktop.clipboard,
                        lambda text: text == expected)
     desktop.wait_for_browsing()
@@ -607,7 +607,7 @@ def send_two_films_to_aria2(desktop):
     select_rows_up_to(desktop, 1)
     desktop.click(desktop.row(1), button=3)
     desktop.wait_for_popup()
-    desktop.key("Down", "Down", "Return")  # the second item: 发送到 aria2
+    desktop.key("Down", "Down", "Down", "Return")  # the third item, after 影片详情… and 复制下载地址: 发送到 aria2
     desktop.wait_until(f"both films' {len(files)} files complete in aria2's folder",
                        lambda: desktop.downloaded(files), timeout=30)
     desktop.wait_for_browsing()
@@ -662,7 +662,7 @@ def terminate_while_loading(desktop):
 
 
 def copy_from_keyboard_menu(desktop):
-    """Shift+F10 opens the popup menu on the selected row; its first item copies that film's addresses."""
+    """Shift+F10 opens the popup menu on the selected row; its item after 影片详情… copies that film's addresses."""
     film = desktop.films(category=1, page=2)[2]
     expected = addresses_of(desktop, [film])
     desktop.wait_for_browsing()
@@ -670,7 +670,7 @@ def copy_from_keyboard_menu(desktop):
     desktop.click(desktop.row(2))
     desktop.key("shift+F10")
     desktop.wait_for_popup()
-    desktop.key("Down", "Return")  # 复制下载地址
+    desktop.key("Down", "Down", "Return")  # 复制下载地址, after 影片详情…
     desktop.wait_for_requests([urllib.parse.urlsplit(film[1]).path], since)
     desktop.wait_until("third film's addresses on the clipboard", desktop.clipboard, lambda text: text == expected)
     desktop.wait_for_browsing()
