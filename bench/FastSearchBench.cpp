@@ -67,7 +67,7 @@ const std::vector<std::string_view>& BlocksOf(const std::string& page, scan::Blo
     auto& blocks = cut[&page];
     if (blocks.empty()) {
         scan::BlockCutter cutter(page, shape);
-        while (const auto block = cutter.Next()) {
+        while (const auto block = cutter.next()) {
             blocks.push_back(block->text);
         }
     }

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string head = "/\\w+/\\w+/\\w+/\\d+/\\d+\\.html'>";
     std::vector<std::string_view> blocks;
     quenlix::LazyBlocks lazy(Compiled(head), text, "</font> ");
-    while (const auto block = lazy.Next()) {
+    while (const auto block = lazy.next()) {
         blocks.push_back(*block);
     }
     Require(blocks == PlainAll(Compiled(head + "[\\S\\s]*?</font> "), text), "blocks agree with a plain search");

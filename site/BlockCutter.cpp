@@ -51,7 +51,7 @@ BlockCutter::BlockCutter(std::string_view page, BlockShape shape)
     headsEnd_ = last == npos ? 0 : last;
 }
 
-std::optional<Block> BlockCutter::Next()
+std::optional<Block> BlockCutter::next()
 {
     if (offset_ > headsEnd_) {
         return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<Block> BlockCutter::Next()
     const std::string_view heads = page_.substr(0, headsEnd_);
     for (std::size_t anchor = Find(heads, anchor_, offset_, anchorBy_); anchor != npos;
          anchor = Find(heads, anchor_, anchor + 1, anchorBy_)) {
-        if (auto block = BlockAt(anchor)) {
+        if (auto block = blockAt(anchor)) {
             offset_ = static_cast<std::size_t>(block->text.data() + block->text.size() - page_.data());
             return block;
         }
@@ -68,7 +68,7 @@ std::optional<Block> BlockCutter::Next()
     return std::nullopt;
 }
 
-std::optional<Block> BlockCutter::BlockAt(std::size_t anchor) const
+std::optional<Block> BlockCutter::blockAt(std::size_t anchor) const
 {
     const std::size_t lowest = offset_;  // a head starts at or after where the last block ended
     // Steps back over a run of at least one character that fits, to the "/" before it; that "/" must not lie

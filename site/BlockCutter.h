@@ -28,11 +28,11 @@ class BlockCutter {
 public:
     BlockCutter(std::string_view page, BlockShape shape);
 
-    std::optional<Block> Next();
+    std::optional<Block> next();
 
 private:
     // The block whose head ends in the anchor at `anchor`, when the text before the anchor completes its head.
-    std::optional<Block> BlockAt(std::size_t anchor) const;
+    std::optional<Block> blockAt(std::size_t anchor) const;
 
     std::string_view page_;
     BlockShape shape_;

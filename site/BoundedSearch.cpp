@@ -75,7 +75,7 @@ LazyBlocks::LazyBlocks(const CompiledPattern& head, std::string_view text, std::
     headsEnd_ = last == std::string_view::npos ? 0 : last;
 }
 
-std::optional<std::string_view> LazyBlocks::Next()
+std::optional<std::string_view> LazyBlocks::next()
 {
     if (offset_ > headsEnd_) {
         return std::nullopt;

@@ -26,7 +26,7 @@ public:
     LazyBlocks(const CompiledPattern& head, std::string_view text, std::string_view endLiteral);
 
     // The next block, or none when there is no more.
-    std::optional<std::string_view> Next();
+    std::optional<std::string_view> next();
 
 private:
     const CompiledPattern& head_;

@@ -54,12 +54,12 @@ public:
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
         while (inLeft > 0) {
-            const std::size_t window = std::clamp(out.Reserved(), kOutputStep, kLargestWindow);
+            const std::size_t window = std::clamp(out.reserved(), kOutputStep, kLargestWindow);
             char* const start = out.Room(window);
             char* outPtr = start;
             std::size_t outLeft = window;
             const std::size_t result = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
-            out.Commit(static_cast<std::size_t>(outPtr - start));
+            out.commit(static_cast<std::size_t>(outPtr - start));
             if (result != static_cast<std::size_t>(-1) || errno == E2BIG) {
                 continue;
             }
@@ -80,7 +80,7 @@ public:
         if (iconv(handle_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
             throw std::system_error(errno, std::generic_category(), "iconv");
         }
-        out.Commit(static_cast<std::size_t>(outPtr - start));
+        out.commit(static_cast<std::size_t>(outPtr - start));
         return out.Take();
     }
 
@@ -111,7 +111,7 @@ Converter& Cp936Encoder()
 void Append(GrowingText& out, std::string_view text)
 {
     std::memcpy(out.Room(text.size()), text.data(), text.size());
-    out.Commit(text.size());
+    out.commit(text.size());
 }
 
 // Decoding failure policy: one U+FFFD per invalid byte, so the text after it survives.

@@ -47,7 +47,7 @@ std::optional<Span> FindLazy(std::string_view text, std::string_view firstLitera
     return Span{start, end + finalLiteral.size()};
 }
 
-void PageCountSearch::SearchBefore(std::size_t end)
+void PageCountSearch::searchBefore(std::size_t end)
 {
     constexpr std::string_view kOpen = "共";
     constexpr std::string_view kClose = "页";
@@ -72,15 +72,15 @@ void PageCountSearch::SearchBefore(std::size_t end)
     searched_ = end;
 }
 
-std::optional<std::string_view> PageCountSearch::Digits()
+std::optional<std::string_view> PageCountSearch::digits()
 {
-    SearchBefore(text_.size());
+    searchBefore(text_.size());
     return digits_;
 }
 
 std::optional<std::string_view> FindPageCountDigits(std::string_view text)
 {
-    return PageCountSearch(text).Digits();
+    return PageCountSearch(text).digits();
 }
 
 // A match of "\d+\." starts where a run of digits starts (it could start a digit earlier otherwise), and each

@@ -37,10 +37,10 @@ public:
     explicit PageCountSearch(std::string_view text) : text_(text) {}
 
     // Looks at the starts before end not looked at yet; once found, the answer stays.
-    void SearchBefore(std::size_t end);
+    void searchBefore(std::size_t end);
 
     // The digits of the first "共\d+页" of the whole text.
-    std::optional<std::string_view> Digits();
+    std::optional<std::string_view> digits();
 
 private:
     std::string_view text_;

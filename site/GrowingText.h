@@ -42,10 +42,10 @@ public:
         return text_.data() + written_;
     }
 
-    void Commit(std::size_t count) { written_ += count; }
+    void commit(std::size_t count) { written_ += count; }
 
     // How much can still be written without moving the text.
-    std::size_t Reserved() const { return text_.capacity() - written_; }
+    std::size_t reserved() const { return text_.capacity() - written_; }
 
     std::size_t size() const { return written_; }
 

@@ -76,18 +76,18 @@ ListingResult ScanListing(std::string_view page, scan::BlockShape shape, const s
     result.rows.reserve(page.size() / kSmallestFilmBlock + 1);
     scan::PageCountSearch pageCount(page);
     const auto readPageCount = [&] {
-        if (const auto digits = pageCount.Digits()) {
+        if (const auto digits = pageCount.digits()) {
             result.pageCount = ReadPageNumber(*digits, "page count");
         }
     };
     scan::BlockCutter cutter(page, shape);
     for (;;) {
         ThrowIfStopped(stop);
-        const auto block = cutter.Next();
+        const auto block = cutter.next();
         if (!block) {
             break;
         }
-        pageCount.SearchBefore(static_cast<std::size_t>(block->text.data() + block->text.size() - page.data()));
+        pageCount.searchBefore(static_cast<std::size_t>(block->text.data() + block->text.size() - page.data()));
         try {
             result.rows.push_back(readBlock(*block));
         } catch (const ConversionError&) {

@@ -106,7 +106,7 @@ ListingResult ExtractListing(const std::string& page, const CompiledPattern& blo
     LazyBlocks blocks(blockHead, page, blockEnd);
     for (;;) {
         whole.ThrowIfStopped();
-        const auto block = blocks.Next();
+        const auto block = blocks.next();
         if (!block) {
             break;
         }

@@ -82,7 +82,7 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
             offset += length;
         }
         const bool inputExhausted = stream.avail_in == 0 && offset == body.size();
-        const std::size_t window = std::clamp(result.Reserved(), kPieceSize, kLargestWindow);
+        const std::size_t window = std::clamp(result.reserved(), kPieceSize, kLargestWindow);
         stream.next_out = reinterpret_cast<Bytef*>(result.Room(window));
         stream.avail_out = static_cast<uInt>(window);
         status = inflate(&stream, inputExhausted ? Z_FINISH : Z_NO_FLUSH);
@@ -99,7 +99,7 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
         if (produced > maxInflated - result.size()) {
             throw InflatedTooLarge("inflated body larger than " + DescribeSize(maxInflated));
         }
-        result.Commit(produced);
+        result.commit(produced);
     }
     return result.Take();
 }

@@ -115,7 +115,7 @@ TEST(BoundedSearchTest, LazyBlocksAgreeWithAPlainSearchOfTheWholeBlockPattern)
     for (const std::string& text : RandomTexts(11, 4000)) {
         std::vector<std::string_view> bounded;
         LazyBlocks blocks(Compiled(head), text, "</table>");
-        while (const auto block = blocks.Next()) {
+        while (const auto block = blocks.next()) {
             bounded.emplace_back(*block);
         }
         ASSERT_EQ(bounded, PlainAll(whole, text)) << text;

@@ -90,7 +90,7 @@ public:
     }
 
     // Runs of digits: short, with leading zeros, at and past the 32-bit bound, and long.
-    std::string Digits()
+    std::string digits()
     {
         static const std::vector<std::string> special = {"0",          "007",         "2147483647",
                                                          "2147483648", "99999999999", "00000000000000000000042"};
@@ -107,7 +107,7 @@ public:
     std::string Word()
     {
         static const std::vector<std::string> words = {"html", "gndy", "dyzz", "a", "_", "A9", "china"};
-        return OneIn(6) ? Digits() : Pick(words);
+        return OneIn(6) ? digits() : Pick(words);
     }
 
     // Text of a field: Chinese and Latin words, sometimes a line break, a near-break or a marker.
@@ -133,7 +133,7 @@ public:
             if (OneIn(30)) {
                 continue;
             }
-            path += "/" + (part < 3 ? Word() : Digits());
+            path += "/" + (part < 3 ? Word() : digits());
             if (OneIn(40)) {
                 path += Pick(kMarkers);
             }
@@ -148,8 +148,8 @@ public:
                             "html\" class=\"ulink\">" + FieldText() + (OneIn(6) ? "" : "</a>") + "</td></tr>" +
                             Pick(kBreaks);
         if (!OneIn(4)) {
-            block += "<tr><td>日期：" + Digits() + "-" + Digits() + (OneIn(5) ? "" : "-" + Digits()) + " 点击：" +
-                     Digits() + (OneIn(4) ? "." : "") + "</td></tr>" + Pick(kBreaks);
+            block += "<tr><td>日期：" + digits() + "-" + digits() + (OneIn(5) ? "" : "-" + digits()) + " 点击：" +
+                     digits() + (OneIn(4) ? "." : "") + "</td></tr>" + Pick(kBreaks);
         }
         if (!OneIn(4)) {
             block += "<tr><td colspan=\"2\" style=\"padding-left:3px\">" + FieldText() + (OneIn(6) ? "" : "</td>") +
@@ -165,7 +165,7 @@ public:
                             (OneIn(6) ? "" : "</a>") + "</b></td>" + Pick(kBreaks);
         block +=
             "<td>" + FieldText() + (OneIn(4) ? "" : "◎") + FieldText() + (OneIn(5) ? "" : "<font color='#8F8C89'>");
-        block += "日期：" + Digits() + "-" + Digits() + "-" + Digits() + (OneIn(8) ? "</font>" : "</font> ");
+        block += "日期：" + digits() + "-" + digits() + "-" + digits() + (OneIn(8) ? "</font>" : "</font> ");
         return block + Pick(kBreaks);
     }
 
@@ -188,7 +188,7 @@ public:
             }
         }
         if (!OneIn(4)) {
-            page += "共" + (OneIn(6) ? std::string() : Digits()) + (OneIn(6) ? "" : "页");
+            page += "共" + (OneIn(6) ? std::string() : digits()) + (OneIn(6) ? "" : "页");
         }
         page += "</body></html>" + Pick(kBreaks);
         if (OneIn(2)) {
@@ -204,7 +204,7 @@ public:
         for (std::size_t i = 5 + Below(200); i > 0; --i) {
             const std::size_t kind = Below(10);
             page += kind < 4   ? Pick(kMarkers)
-                    : kind < 6 ? Digits()
+                    : kind < 6 ? digits()
                     : kind < 7 ? Pick(kBreaks)
                     : kind < 8 ? Path()
                                : FieldText();
@@ -221,7 +221,7 @@ public:
             const std::size_t end = Boundary(text, std::min(text.size(), at + Below(60)));
             switch (Below(3)) {
             case 0:
-                text.insert(at, OneIn(2) ? Pick(kMarkers) : OneIn(2) ? Pick(kBreaks) : Digits());
+                text.insert(at, OneIn(2) ? Pick(kMarkers) : OneIn(2) ? Pick(kBreaks) : digits());
                 break;
             case 1:
                 text.erase(at, end - at);
