@@ -76,7 +76,7 @@ struct Aria2MethodCall {
 
 // One call's own answer within a multicall: its result, or aria2's words on why it failed.
 struct Aria2CallResult {
-    nlohmann::json result = nullptr;  // null when failed
+    nlohmann::json result;  // null when failed
     bool failed = false;
     Aria2Reply error;  // aria2's message and code, cleaned; hidden when it held the secret
 };

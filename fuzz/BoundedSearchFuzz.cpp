@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(blocks == PlainAll(Compiled(head + "[\\S\\s]*?</font> "), text), "blocks agree with a plain search");
 
     for (const char* digits : {"\\d+\\.", "\\d+-\\d+-\\d+"}) {
-        const auto plain = Compiled(digits).Find(text);
-        const auto anchored = Compiled(std::string("(?<!\\d)") + digits).Find(text);
+        const auto plain = Compiled(digits).find(text);
+        const auto anchored = Compiled(std::string("(?<!\\d)") + digits).find(text);
         Require(plain.has_value() == anchored.has_value() &&
                     (!plain || (plain->start == anchored->start && plain->end == anchored->end)),
                 "a digit-run look-behind changes no first match");

@@ -27,7 +27,7 @@ void CopyManyLinksJob(const std::vector<std::string>& detailPages, JobContext& j
     const std::size_t copied = copies.size();
     if (!clipboard.empty()) {
         surface.setClipboardText(LinksAsOneUri(clipboard));
-        surface.filmsHandedOff(std::move(copies));
+        surface.filmsHandedOff(copies);
     }
     const std::size_t failed = found->size() - copied;
     surface.status(failed == 0 ? std::string(status_text::kCopyDone) : status_text::CopyManyPartly(copied, failed));

@@ -97,7 +97,7 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
         handedOff.back().gids.push_back(sent[i].gid);
     }
     if (!handedOff.empty()) {
-        surface.filmsHandedOff(std::move(handedOff));
+        surface.filmsHandedOff(handedOff);
     }
     if (!refused.empty()) {
         finish(status_text::SendRefused(taken, refused.size(), ShownAria2Reply(refused.front()->error)));

@@ -49,7 +49,7 @@ std::optional<std::string_view> FirstMatchOnOneLine(const CompiledPattern& patte
         if (lineBreak == final) {
             // Start and end on one line: the lazy match runs from this start to this final literal. The subject
             // keeps everything before, so the match sees what it would in the whole text.
-            const auto span = pattern.Find(text.substr(0, final + finalLiteral.size()), start, PCRE2_NO_UTF_CHECK);
+            const auto span = pattern.find(text.substr(0, final + finalLiteral.size()), start, PCRE2_NO_UTF_CHECK);
             if (span) {
                 return text.substr(span->start, span->end - span->start);
             }
@@ -80,7 +80,7 @@ std::optional<std::string_view> LazyBlocks::next()
     if (offset_ > headsEnd_) {
         return std::nullopt;
     }
-    const auto span = head_.Find(text_.substr(0, headsEnd_), offset_, PCRE2_NO_UTF_CHECK);
+    const auto span = head_.find(text_.substr(0, headsEnd_), offset_, PCRE2_NO_UTF_CHECK);
     if (!span) {
         offset_ = headsEnd_ + 1;
         return std::nullopt;

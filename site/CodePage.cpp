@@ -55,7 +55,7 @@ public:
         std::size_t inLeft = input.size();
         while (inLeft > 0) {
             const std::size_t window = std::clamp(out.reserved(), kOutputStep, kLargestWindow);
-            char* const start = out.Room(window);
+            char* const start = out.room(window);
             char* outPtr = start;
             std::size_t outLeft = window;
             const std::size_t result = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
@@ -74,14 +74,14 @@ public:
             reset();  // back to the initial shift state
         }
         // Flush any final shift sequence of stateful encodings.
-        char* const start = out.Room(kOutputStep);
+        char* const start = out.room(kOutputStep);
         char* outPtr = start;
         std::size_t outLeft = kOutputStep;
         if (iconv(handle_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
             throw std::system_error(errno, std::generic_category(), "iconv");
         }
         out.commit(static_cast<std::size_t>(outPtr - start));
-        return out.Take();
+        return out.take();
     }
 
 private:
@@ -110,7 +110,7 @@ Converter& Cp936Encoder()
 
 void Append(GrowingText& out, std::string_view text)
 {
-    std::memcpy(out.Room(text.size()), text.data(), text.size());
+    std::memcpy(out.room(text.size()), text.data(), text.size());
     out.commit(text.size());
 }
 
@@ -193,7 +193,7 @@ std::string ValidUtf8(std::string text)
         rest.remove_prefix(at + 1);
         at = FirstInvalidUtf8(rest);
     }
-    return out.Take();
+    return out.take();
 }
 
 bool CharsetToUtf8(std::string_view bytes, const std::string& charset, std::string& out)

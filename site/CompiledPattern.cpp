@@ -81,7 +81,7 @@ CompiledPattern::~CompiledPattern()
     pcre2_code_free(code_);
 }
 
-std::optional<MatchSpan> CompiledPattern::Find(std::string_view text, std::size_t offset, std::uint32_t options,
+std::optional<MatchSpan> CompiledPattern::find(std::string_view text, std::size_t offset, std::uint32_t options,
                                                MatchEngine engine) const
 {
     if (offset > text.size()) {

@@ -34,7 +34,7 @@ public:
     // Leftmost match in text starting at or after offset; options are PCRE2 match options. Invalid UTF-8 counts as
     // no match unless PCRE2_NO_UTF_CHECK says text is known to be valid. A match whose work exceeds PCRE2's match
     // limits throws ExtractionTooCostly.
-    std::optional<MatchSpan> Find(std::string_view text, std::size_t offset = 0, std::uint32_t options = 0,
+    std::optional<MatchSpan> find(std::string_view text, std::size_t offset = 0, std::uint32_t options = 0,
                                   MatchEngine engine = MatchEngine::Jit) const;
 
     bool jitCompiled() const { return jitCompiled_; }

@@ -33,7 +33,7 @@ public:
     }
 
     // A writable window of size bytes after what was written so far.
-    char* Room(std::size_t size)
+    char* room(std::size_t size)
     {
         GrowWithin(text_, written_ + size, limit_);
         if (text_.size() < written_ + size) {
@@ -49,7 +49,7 @@ public:
 
     std::size_t size() const { return written_; }
 
-    std::string Take()
+    std::string take()
     {
         text_.resize(written_);
         return std::move(text_);

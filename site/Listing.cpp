@@ -111,7 +111,7 @@ public:
             fileNumber_ = ReadPageNumber(*digits, "file number");
         }
         ListingRow row;
-        row.link = Link(block.text.substr(0, block.pathEnd));
+        row.link = link(block.text.substr(0, block.pathEnd));
         // A match is its opening, a text that holds no closing and its closing; neither literal of a field can
         // begin in one part and end in the next. So removing the literals from the match is removing them from
         // the text between, which is all that is copied.
@@ -139,7 +139,7 @@ private:
     static constexpr std::string_view kIntroClose = "<";
 
     // The site root, the block's path, the file number in decimal and ".html", built in one string.
-    std::string Link(std::string_view path) const
+    std::string link(std::string_view path) const
     {
         char number[16];
         const auto written = std::to_chars(number, number + sizeof number, fileNumber_);

@@ -33,7 +33,7 @@ std::string TextOf(const std::string& text, const MatchSpan& span)
 
 std::optional<std::string> FirstMatch(const std::string& text, const std::string& pattern)
 {
-    const auto span = Compiled(pattern).Find(text);
+    const auto span = Compiled(pattern).find(text);
     if (!span) {
         return std::nullopt;
     }
@@ -51,7 +51,7 @@ std::vector<std::string> AllMatches(const std::string& text, const std::string& 
     std::size_t offset = 0;
     std::uint32_t options = 0;
     for (;;) {
-        const auto span = compiled.Find(text, offset, options | PCRE2_NO_UTF_CHECK);
+        const auto span = compiled.find(text, offset, options | PCRE2_NO_UTF_CHECK);
         if (!span) {
             if (options == 0 || offset >= text.size()) {
                 break;

@@ -29,10 +29,10 @@ public:
     BlockReader(std::string_view block, const std::stop_token& stop) : block_(block), stop_(stop) {}
 
     // Matches are views into the page, which outlives the extraction.
-    std::optional<std::string_view> First(const CompiledPattern& pattern) const
+    std::optional<std::string_view> first(const CompiledPattern& pattern) const
     {
-        ThrowIfStopped();
-        const auto span = pattern.Find(block_, 0, PCRE2_NO_UTF_CHECK);
+        throwIfStopped();
+        const auto span = pattern.find(block_, 0, PCRE2_NO_UTF_CHECK);
         if (!span) {
             return std::nullopt;
         }
@@ -40,19 +40,19 @@ public:
     }
 
     // For a pattern whose matches start with firstLiteral, end with finalLiteral and never cross a line.
-    std::optional<std::string_view> FirstOnOneLine(const CompiledPattern& pattern, std::string_view firstLiteral,
+    std::optional<std::string_view> firstOnOneLine(const CompiledPattern& pattern, std::string_view firstLiteral,
                                                    std::string_view finalLiteral) const
     {
-        ThrowIfStopped();
+        throwIfStopped();
         return FirstMatchOnOneLine(pattern, block_, firstLiteral, finalLiteral);
     }
 
     // The first match of opening + "[\S\s]*?" + finalLiteral: from the first opening to the first finalLiteral
     // after it.
-    std::optional<std::string_view> FirstLazy(const CompiledPattern& opening, std::string_view finalLiteral) const
+    std::optional<std::string_view> firstLazy(const CompiledPattern& opening, std::string_view finalLiteral) const
     {
-        ThrowIfStopped();
-        const auto start = First(opening);
+        throwIfStopped();
+        const auto start = first(opening);
         if (!start) {
             return std::nullopt;
         }
@@ -64,7 +64,7 @@ public:
         return block_.substr(begin, end + finalLiteral.size() - begin);
     }
 
-    void ThrowIfStopped() const
+    void throwIfStopped() const
     {
         if (stop_.stop_requested()) {
             throw Cancelled("extraction cancelled");
@@ -81,7 +81,7 @@ private:
 std::optional<std::int32_t> ReadPageCount(const BlockReader& page)
 {
     static const CompiledPattern& pageCount = Compiled("共\\d+页");
-    const auto match = page.First(pageCount);
+    const auto match = page.first(pageCount);
     if (!match) {
         return std::nullopt;
     }
@@ -96,7 +96,7 @@ ListingResult ExtractListing(const std::string& page, const CompiledPattern& blo
 {
     ListingResult result;
     BlockReader whole(page, stop);
-    whole.ThrowIfStopped();
+    whole.throwIfStopped();
     // Checked once here; blocks cut at match boundaries of a valid text are valid too. A page that is not valid
     // UTF-8 matches nothing, as with FirstMatch and AllMatches.
     if (!IsValidUtf8(page)) {
@@ -105,7 +105,7 @@ ListingResult ExtractListing(const std::string& page, const CompiledPattern& blo
     result.pageCount = ReadPageCount(whole);
     LazyBlocks blocks(blockHead, page, blockEnd);
     for (;;) {
-        whole.ThrowIfStopped();
+        whole.throwIfStopped();
         const auto block = blocks.next();
         if (!block) {
             break;
@@ -132,19 +132,19 @@ ListingResult ExtractCategoryPage(const std::string& page, const std::string& si
     std::int32_t lastFileNumber = 0;
     return ExtractListing(page, blockHead, "</table>", stop, [&](const BlockReader& reader) {
         ListingRow row;
-        if (auto number = reader.First(fileNumber)) {
+        if (auto number = reader.first(fileNumber)) {
             lastFileNumber = ReadPageNumber(StripAll(*number, "."), "file number");
         }
-        if (auto found = reader.First(path)) {
+        if (auto found = reader.first(path)) {
             row.link = siteRoot + std::string(*found) + std::to_string(lastFileNumber) + ".html";
         }
-        if (auto found = reader.FirstLazy(titleOpen, "</a>")) {
+        if (auto found = reader.firstLazy(titleOpen, "</a>")) {
             row.title = JoinBrokenLines(StripAll(StripAll(*found, "\"ulink\">"), "</a>"));
         }
-        if (auto found = reader.First(date)) {
+        if (auto found = reader.first(date)) {
             row.date = *found;
         }
-        if (auto found = reader.FirstOnOneLine(intro, "2\" style=\"padding-left:3px\">", "<")) {
+        if (auto found = reader.firstOnOneLine(intro, "2\" style=\"padding-left:3px\">", "<")) {
             row.intro = StripAll(StripAll(*found, "<"), "2\" style=\"padding-left:3px\">");
         }
         return row;
@@ -162,17 +162,17 @@ ListingResult ExtractSearchPage(const std::string& page, const std::string& site
 
     return ExtractListing(page, blockHead, "</font> ", stop, [&](const BlockReader& reader) {
         ListingRow row;
-        if (auto found = reader.First(path)) {
+        if (auto found = reader.first(path)) {
             row.link = siteRoot + std::string(*found);
         }
-        if (auto found = reader.FirstLazy(titleOpen, "</a")) {
+        if (auto found = reader.firstLazy(titleOpen, "</a")) {
             row.title = JoinBrokenLines(
                 StripAll(StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "</a"), "'>"));
         }
-        if (auto found = reader.First(date)) {
+        if (auto found = reader.first(date)) {
             row.date = *found;
         }
-        if (auto found = reader.FirstOnOneLine(intro, "◎", "<font color='#")) {
+        if (auto found = reader.firstOnOneLine(intro, "◎", "<font color='#")) {
             row.intro = StripAll(StripAll(StripAll(*found, "<font color='red'>"), "</font>"), "<font color='#");
         }
         return row;

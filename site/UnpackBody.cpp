@@ -24,7 +24,7 @@ public:
     Inflater()
     {
         if (inflateInit2(&stream_, kGzipOrZlibWindowBits) != Z_OK) {
-            throw DecompressionError("could not start inflating: " + Message());
+            throw DecompressionError("could not start inflating: " + message());
         }
     }
     ~Inflater() { inflateEnd(&stream_); }  // fails only for a stream that was never started
@@ -33,7 +33,7 @@ public:
 
     z_stream& stream() { return stream_; }
 
-    std::string Message() const { return stream_.msg ? stream_.msg : "unknown zlib error"; }
+    std::string message() const { return stream_.msg ? stream_.msg : "unknown zlib error"; }
 
 private:
     z_stream stream_{};
@@ -83,7 +83,7 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
         }
         const bool inputExhausted = stream.avail_in == 0 && offset == body.size();
         const std::size_t window = std::clamp(result.reserved(), kPieceSize, kLargestWindow);
-        stream.next_out = reinterpret_cast<Bytef*>(result.Room(window));
+        stream.next_out = reinterpret_cast<Bytef*>(result.room(window));
         stream.avail_out = static_cast<uInt>(window);
         status = inflate(&stream, inputExhausted ? Z_FINISH : Z_NO_FLUSH);
         // Z_BUF_ERROR with Z_FINISH means the stream needs input that will never come: it is truncated.
@@ -92,7 +92,7 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
                 throw DecompressionError("compressed body is truncated");
             }
             if (status != Z_BUF_ERROR) {
-                throw DecompressionError("could not inflate the body: " + inflater.Message());
+                throw DecompressionError("could not inflate the body: " + inflater.message());
             }
         }
         const std::size_t produced = window - stream.avail_out;
@@ -101,7 +101,7 @@ std::string UnpackBody(std::string body, std::size_t maxInflated)
         }
         result.commit(produced);
     }
-    return result.Take();
+    return result.take();
 }
 
 }  // namespace quenlix

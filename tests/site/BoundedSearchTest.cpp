@@ -60,7 +60,7 @@ std::vector<std::string> RandomTexts(std::uint32_t stream, std::size_t count)
 
 std::optional<std::string> Plain(const CompiledPattern& pattern, std::string_view text)
 {
-    const auto span = pattern.Find(text);
+    const auto span = pattern.find(text);
     if (!span) {
         return std::nullopt;
     }

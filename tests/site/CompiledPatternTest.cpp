@@ -21,7 +21,7 @@ struct Case {
 
 std::optional<std::pair<std::size_t, std::size_t>> Spans(const Case& c, MatchEngine engine)
 {
-    const auto span = Compiled(c.pattern).Find(c.text, 0, 0, engine);
+    const auto span = Compiled(c.pattern).find(c.text, 0, 0, engine);
     if (!span) {
         return std::nullopt;
     }
@@ -51,7 +51,7 @@ TEST(CompiledPatternTest, MatchTooDeepForTheJitStackFallsBackToTheInterpreter)
     // Each repeat of the group leaves a backtracking point: far more than the JIT's default stack holds.
     const std::string text = std::string(200000, 'a') + "c";
     const CompiledPattern& pattern = Compiled("(a|b)*c");
-    const auto span = pattern.Find(text);
+    const auto span = pattern.find(text);
     ASSERT_TRUE(span.has_value());
     EXPECT_EQ(span->start, 0u);
     EXPECT_EQ(span->end, text.size());
@@ -106,7 +106,7 @@ TEST(CompiledPatternTest, Utf8ValidityFollowsThePatternLibrary)
                 c = static_cast<char>(edges[random() % edges.size()]);
             }
         }
-        ASSERT_EQ(IsValidUtf8(text), Compiled("").Find(text).has_value()) << ::testing::PrintToString(text);
+        ASSERT_EQ(IsValidUtf8(text), Compiled("").find(text).has_value()) << ::testing::PrintToString(text);
     }
 }
 

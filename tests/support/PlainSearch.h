@@ -14,7 +14,7 @@ inline std::vector<std::string_view> PlainAll(const CompiledPattern& pattern, st
 {
     std::vector<std::string_view> matches;
     for (std::size_t offset = 0;;) {
-        const auto span = pattern.Find(text, offset);
+        const auto span = pattern.find(text, offset);
         if (!span) {
             return matches;
         }
