@@ -81,12 +81,12 @@ class PageGenerator {
 public:
     explicit PageGenerator(unsigned start) : random_(start) {}
 
-    std::size_t Below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
-    bool OneIn(std::size_t n) { return Below(n) == 0; }
+    std::size_t below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
+    bool oneIn(std::size_t n) { return below(n) == 0; }
     template <typename T>
-    const T& Pick(const std::vector<T>& items)
+    const T& pick(const std::vector<T>& items)
     {
-        return items[Below(items.size())];
+        return items[below(items.size())];
     }
 
     // Runs of digits: short, with leading zeros, at and past the 32-bit bound, and long.
@@ -94,134 +94,134 @@ public:
     {
         static const std::vector<std::string> special = {"0",          "007",         "2147483647",
                                                          "2147483648", "99999999999", "00000000000000000000042"};
-        if (OneIn(10)) {
-            return Pick(special);
+        if (oneIn(10)) {
+            return pick(special);
         }
         std::string digits;
-        for (std::size_t i = 1 + Below(OneIn(16) ? 40 : 6); i > 0; --i) {
-            digits += static_cast<char>('0' + Below(10));
+        for (std::size_t i = 1 + below(oneIn(16) ? 40 : 6); i > 0; --i) {
+            digits += static_cast<char>('0' + below(10));
         }
         return digits;
     }
 
-    std::string Word()
+    std::string word()
     {
         static const std::vector<std::string> words = {"html", "gndy", "dyzz", "a", "_", "A9", "china"};
-        return OneIn(6) ? digits() : Pick(words);
+        return oneIn(6) ? digits() : pick(words);
     }
 
     // Text of a field: Chinese and Latin words, sometimes a line break, a near-break or a marker.
-    std::string FieldText()
+    std::string fieldText()
     {
         static const std::vector<std::string> words = {"青山", "夜雨", "Night", " ", "　", "2024", "◎译名", "（", "—"};
         std::string text;
-        for (std::size_t i = Below(6); i > 0; --i) {
-            const std::size_t kind = Below(12);
-            text += kind == 0   ? Pick(kBreaks)
-                    : kind == 1 ? Pick(kNearBreaks)
-                    : kind == 2 ? Pick(kMarkers)
-                                : Pick(words);
+        for (std::size_t i = below(6); i > 0; --i) {
+            const std::size_t kind = below(12);
+            text += kind == 0   ? pick(kBreaks)
+                    : kind == 1 ? pick(kNearBreaks)
+                    : kind == 2 ? pick(kMarkers)
+                                : pick(words);
         }
         return text;
     }
 
     // "/\w+/\w+/\w+/\d+/\d+" with now and then a part missing or not fitting.
-    std::string Path()
+    std::string path()
     {
         std::string path;
         for (int part = 0; part < 5; ++part) {
-            if (OneIn(30)) {
+            if (oneIn(30)) {
                 continue;
             }
-            path += "/" + (part < 3 ? Word() : digits());
-            if (OneIn(40)) {
-                path += Pick(kMarkers);
+            path += "/" + (part < 3 ? word() : digits());
+            if (oneIn(40)) {
+                path += pick(kMarkers);
             }
         }
         return path;
     }
 
-    std::string CategoryBlock()
+    std::string categoryBlock()
     {
         static const std::vector<std::string> dots = {".", "x", "中", "\r", "\xC2\x85", "0", "/"};
-        std::string block = "<table class=\"tbspan\"><tr><td><a href=\"" + Path() + (OneIn(5) ? Pick(dots) : ".") +
-                            "html\" class=\"ulink\">" + FieldText() + (OneIn(6) ? "" : "</a>") + "</td></tr>" +
-                            Pick(kBreaks);
-        if (!OneIn(4)) {
-            block += "<tr><td>日期：" + digits() + "-" + digits() + (OneIn(5) ? "" : "-" + digits()) + " 点击：" +
-                     digits() + (OneIn(4) ? "." : "") + "</td></tr>" + Pick(kBreaks);
+        std::string block = "<table class=\"tbspan\"><tr><td><a href=\"" + path() + (oneIn(5) ? pick(dots) : ".") +
+                            "html\" class=\"ulink\">" + fieldText() + (oneIn(6) ? "" : "</a>") + "</td></tr>" +
+                            pick(kBreaks);
+        if (!oneIn(4)) {
+            block += "<tr><td>日期：" + digits() + "-" + digits() + (oneIn(5) ? "" : "-" + digits()) + " 点击：" +
+                     digits() + (oneIn(4) ? "." : "") + "</td></tr>" + pick(kBreaks);
         }
-        if (!OneIn(4)) {
-            block += "<tr><td colspan=\"2\" style=\"padding-left:3px\">" + FieldText() + (OneIn(6) ? "" : "</td>") +
-                     Pick(kBreaks);
+        if (!oneIn(4)) {
+            block += "<tr><td colspan=\"2\" style=\"padding-left:3px\">" + fieldText() + (oneIn(6) ? "" : "</td>") +
+                     pick(kBreaks);
         }
-        return block + (OneIn(8) ? "" : "</table>") + Pick(kBreaks);
+        return block + (oneIn(8) ? "" : "</table>") + pick(kBreaks);
     }
 
-    std::string SearchBlock()
+    std::string searchBlock()
     {
-        std::string block = "<td><b><a href='" + Path() + (OneIn(6) ? "" : ".html'>") +
-                            (OneIn(3) ? "<font color='red'>" + FieldText() + "</font>" : "") + FieldText() +
-                            (OneIn(6) ? "" : "</a>") + "</b></td>" + Pick(kBreaks);
+        std::string block = "<td><b><a href='" + path() + (oneIn(6) ? "" : ".html'>") +
+                            (oneIn(3) ? "<font color='red'>" + fieldText() + "</font>" : "") + fieldText() +
+                            (oneIn(6) ? "" : "</a>") + "</b></td>" + pick(kBreaks);
         block +=
-            "<td>" + FieldText() + (OneIn(4) ? "" : "◎") + FieldText() + (OneIn(5) ? "" : "<font color='#8F8C89'>");
-        block += "日期：" + digits() + "-" + digits() + "-" + digits() + (OneIn(8) ? "</font>" : "</font> ");
-        return block + Pick(kBreaks);
+            "<td>" + fieldText() + (oneIn(4) ? "" : "◎") + fieldText() + (oneIn(5) ? "" : "<font color='#8F8C89'>");
+        block += "日期：" + digits() + "-" + digits() + "-" + digits() + (oneIn(8) ? "</font>" : "</font> ");
+        return block + pick(kBreaks);
     }
 
-    std::string FtpLine()
+    std::string ftpLine()
     {
-        return (OneIn(5) ? "'" : "\"") + std::string(OneIn(8) ? "FTP://" : "ftp://") + "a:b@films.test:21/" +
-               FieldText() + (OneIn(5) ? "" : "\"") + Pick(kBreaks);
+        return (oneIn(5) ? "'" : "\"") + std::string(oneIn(8) ? "FTP://" : "ftp://") + "a:b@films.test:21/" +
+               fieldText() + (oneIn(5) ? "" : "\"") + pick(kBreaks);
     }
 
     // A page of some blocks of one kind or both, a page count and addresses, all with one line end or mixed.
-    std::string StructuredPage()
+    std::string structuredPage()
     {
-        std::string page = "<html><body>" + Pick(kBreaks);
-        const std::size_t blocks = OneIn(4) ? 26 + Below(20) : Below(8);
-        const std::size_t kind = Below(3);
+        std::string page = "<html><body>" + pick(kBreaks);
+        const std::size_t blocks = oneIn(4) ? 26 + below(20) : below(8);
+        const std::size_t kind = below(3);
         for (std::size_t i = 0; i < blocks; ++i) {
-            page += (kind == 0 || (kind == 2 && OneIn(2))) ? CategoryBlock() : SearchBlock();
-            if (OneIn(10)) {
-                page += FtpLine();
+            page += (kind == 0 || (kind == 2 && oneIn(2))) ? categoryBlock() : searchBlock();
+            if (oneIn(10)) {
+                page += ftpLine();
             }
         }
-        if (!OneIn(4)) {
-            page += "共" + (OneIn(6) ? std::string() : digits()) + (OneIn(6) ? "" : "页");
+        if (!oneIn(4)) {
+            page += "共" + (oneIn(6) ? std::string() : digits()) + (oneIn(6) ? "" : "页");
         }
-        page += "</body></html>" + Pick(kBreaks);
-        if (OneIn(2)) {
-            page = WithLineEnds(page, OneIn(2) ? "\r\n" : "\n");
+        page += "</body></html>" + pick(kBreaks);
+        if (oneIn(2)) {
+            page = WithLineEnds(page, oneIn(2) ? "\r\n" : "\n");
         }
         return page;
     }
 
     // Any mix of markers, digits, words and breaks.
-    std::string TokenSoup()
+    std::string tokenSoup()
     {
         std::string page;
-        for (std::size_t i = 5 + Below(200); i > 0; --i) {
-            const std::size_t kind = Below(10);
-            page += kind < 4   ? Pick(kMarkers)
+        for (std::size_t i = 5 + below(200); i > 0; --i) {
+            const std::size_t kind = below(10);
+            page += kind < 4   ? pick(kMarkers)
                     : kind < 6 ? digits()
-                    : kind < 7 ? Pick(kBreaks)
-                    : kind < 8 ? Path()
-                               : FieldText();
+                    : kind < 7 ? pick(kBreaks)
+                    : kind < 8 ? path()
+                               : fieldText();
         }
         return page;
     }
 
     // page with some pieces inserted, removed or repeated, always at character boundaries.
-    std::string Mutated(const std::string& page)
+    std::string mutated(const std::string& page)
     {
         std::string text = page;
-        for (std::size_t edits = 1 + Below(6); edits > 0 && !text.empty(); --edits) {
-            const std::size_t at = Boundary(text, Below(text.size()));
-            const std::size_t end = Boundary(text, std::min(text.size(), at + Below(60)));
-            switch (Below(3)) {
+        for (std::size_t edits = 1 + below(6); edits > 0 && !text.empty(); --edits) {
+            const std::size_t at = Boundary(text, below(text.size()));
+            const std::size_t end = Boundary(text, std::min(text.size(), at + below(60)));
+            switch (below(3)) {
             case 0:
-                text.insert(at, OneIn(2) ? Pick(kMarkers) : OneIn(2) ? Pick(kBreaks) : digits());
+                text.insert(at, oneIn(2) ? pick(kMarkers) : oneIn(2) ? pick(kBreaks) : digits());
                 break;
             case 1:
                 text.erase(at, end - at);
@@ -285,9 +285,9 @@ TEST(ScanningExtractionTest, GeneratedPagesAgree)
                                                ReadFixture("search-page.html"),
                                                ReadFixtureWithCrLf("detail-page.html")};
     for (int i = 0; i < 300; ++i) {
-        ExpectAgreement(generator.StructuredPage(), "structured page " + std::to_string(i));
-        ExpectAgreement(generator.TokenSoup(), "token soup " + std::to_string(i));
-        ExpectAgreement(generator.Mutated(generator.Pick(fixtures)), "mutated fixture " + std::to_string(i));
+        ExpectAgreement(generator.structuredPage(), "structured page " + std::to_string(i));
+        ExpectAgreement(generator.tokenSoup(), "token soup " + std::to_string(i));
+        ExpectAgreement(generator.mutated(generator.pick(fixtures)), "mutated fixture " + std::to_string(i));
         if (HasFailure()) {
             return;  // one page's report is enough to go on
         }
