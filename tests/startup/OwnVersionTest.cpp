@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path Write(const std::string& name, const std::string& bytes) const
+    fs::path write(const std::string& name, const std::string& bytes) const
     {
         fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -41,7 +41,7 @@ protected:
     }
 
     // Offset of the stamp note's header in this program file: name size 8, desc size 32, type 1, "Quenlix".
-    std::size_t StampOffset() const
+    std::size_t stampOffset() const
     {
         std::string header(12, '\0');
         const std::uint32_t fields[3] = {8, 32, 1};
@@ -65,14 +65,14 @@ TEST_F(OwnVersionTest, ReadsWhateverTheStampSays)
 {
     std::string patched = program_;
     const std::uint32_t version[4] = {2, 13, 0, 65536};
-    std::memcpy(patched.data() + StampOffset() + 20, version, sizeof version);
-    EXPECT_EQ(GetOwnVersion(Write("patched", patched).string()), "2.13.0.65536");
+    std::memcpy(patched.data() + stampOffset() + 20, version, sizeof version);
+    EXPECT_EQ(GetOwnVersion(write("patched", patched).string()), "2.13.0.65536");
 }
 
 TEST_F(OwnVersionTest, FileWithoutStampGivesZeros)
 {
     std::string otherType = program_;
-    otherType[StampOffset() + 8] = 2;  // a note of another type is not the stamp
+    otherType[stampOffset() + 8] = 2;  // a note of another type is not the stamp
     std::string elf32 = program_.substr(0, 64);
     elf32[4] = 1;  // ELFCLASS32
 
@@ -82,11 +82,11 @@ TEST_F(OwnVersionTest, FileWithoutStampGivesZeros)
     };
     const Case cases[] = {
         {"missing file", (dir_ / "absent").string()},
-        {"text file", Write("text", "#!/bin/sh\necho Quenlix\n").string()},
-        {"empty file", Write("empty", "").string()},
-        {"header only", Write("header", program_.substr(0, 64)).string()},
-        {"32-bit file", Write("elf32", elf32).string()},
-        {"other note type", Write("other-type", otherType).string()},
+        {"text file", write("text", "#!/bin/sh\necho Quenlix\n").string()},
+        {"empty file", write("empty", "").string()},
+        {"header only", write("header", program_.substr(0, 64)).string()},
+        {"32-bit file", write("elf32", elf32).string()},
+        {"other note type", write("other-type", otherType).string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
