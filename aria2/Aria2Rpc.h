@@ -75,7 +75,8 @@ struct Aria2MethodCall {
 };
 
 // One call's own answer within a multicall: its result, or aria2's words on why it failed.
-struct Aria2CallResult {
+// The JSON value's constructors are not marked noexcept though a null one allocates nothing.
+struct Aria2CallResult {  // NOLINT(bugprone-exception-escape)
     nlohmann::json result;  // null when failed
     bool failed = false;
     Aria2Reply error;  // aria2's message and code, cleaned; hidden when it held the secret
