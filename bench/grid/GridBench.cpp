@@ -43,10 +43,10 @@ std::vector<ListingRow> Films(int count)
     static const std::array<const char*, 16> kWords{"星海", "远征",   "流浪",   "地球", "归来", "沉默",
                                                     "长夜", "少年",   "Ａ计划", "the",  "Last", "风暴",
                                                     "迷城", "第二季", "BD中字", "HD"};
-    std::uint32_t seed = 20240105;
-    const auto next = [&seed](std::uint32_t bound) {
-        seed = seed * 1664525U + 1013904223U;
-        return (seed >> 8) % bound;
+    std::uint32_t state = 20240105;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525U + 1013904223U;
+        return (state >> 8) % bound;
     };
     std::vector<ListingRow> films;
     films.reserve(static_cast<std::size_t>(count));
