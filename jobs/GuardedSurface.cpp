@@ -142,6 +142,11 @@ void GuardedSurface::listingShown()
     forward([&](WindowSurface& w) { w.listingShown(); });
 }
 
+void GuardedSurface::searchPagesShown(const SearchPages& pages)
+{
+    forward([&](WindowSurface& w) { w.searchPagesShown(pages); });
+}
+
 void GuardedSurface::addListingRows(std::vector<ListingRow> rows)
 {
     forward([&](WindowSurface& w) {

@@ -62,6 +62,7 @@ public:
     void showCategory(int index);
     void setCategoryLock(CategoryLock lock);
     void listingShown();
+    void searchPagesShown(const SearchPages& pages);
 
     // Each row's link into its RowLinks slot (when it has one and the slot exists), then the rows into the grid
     // in one call: one step, so the grid and the link table never disagree about which listing they show.

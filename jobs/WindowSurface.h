@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "site/Listing.h"
+#include "site/SearchPages.h"
 
 namespace quenlix {
 
@@ -41,6 +42,9 @@ public:
     virtual void setCategoryLock(CategoryLock lock) { (void)lock; }
     // A list or search job has put its listing (possibly empty) into the grid; what the window shows from now on.
     virtual void listingShown() {}
+    // The pager of the search page being shown, read before its listingShown: how to reach the result's other
+    // pages.
+    virtual void searchPagesShown(const SearchPages& pages) { (void)pages; }
 
     // The category box's current text, and a message box shown until the user closes it: answer and closed are
     // called on the window thread, or never when the window is going away.

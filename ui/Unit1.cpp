@@ -26,6 +26,7 @@
 #include "ui/PlainText.h"
 #include "ui/QtText.h"
 #include "ui/SettingsDialog.h"
+#include "ui/WindowState.h"
 #include "jobs/SharedState.h"
 #include "jobs/StatusTexts.h"
 
@@ -44,9 +45,9 @@ QStringList UiFontFamilies()
 
 TForm1::TForm1(JobSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       settings_(std::move(settings)),
-      browserOpener_([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
+      browserOpener_([](const QString& address) { return QDesktopServices::openUrl(QUrl(address)); }),
       quitAction_([] { QCoreApplication::quit(); }),
       host_(bridge_, settings_)
 {
@@ -68,6 +69,7 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
     QWidget::setTabOrder(btnSerach, Memo2);  // then 重试 and 退出 (the notice's own order)
     GroupBox1->setCoveredControls({NextGrid1, Edit2, cbb1, edtSerach, btnSerach, UpDown1});
     GroupBox1->coverControls(true);  // after the tab order: Qt leaves controls without focus out of it
+    anchorControls();
     placeOnScreen();
     FormCreate();
 }
@@ -100,6 +102,7 @@ void TForm1::fitPageCaption()
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, qreal(Label1->width() - drawnWidth) / caption.size());
     Label1->setFont(captionFont);
     Label1->hide();
+    lblPageCount->hide();
 }
 
 void TForm1::createTimerAndShortcuts()
@@ -126,10 +129,12 @@ void TForm1::connectControls()
     connect(categoryCompleter_, &CategoryCompleter::typed, this, &TForm1::cbb1Change);
     UpDown1->drive(Edit2);  // first: the spinner knows the page before the page change loads it
     connect(Edit2, &QLineEdit::textChanged, this, [this] {
-        if (!quietPageText_) {
+        // A typed number waits for Enter; the arrows and the jobs turn at once.
+        if (!quietPageText_ && !Edit2->isModified()) {
             Edit2Change();
         }
     });
+    connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::typedPageEntered);
     connect(btnSerach, &QPushButton::clicked, this, &TForm1::btnSerachClick);
     NextGrid1->setPopupMenu(pm1);
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
@@ -167,7 +172,10 @@ void TForm1::placeOnScreen()
 
 void TForm1::setBrowserOpener(std::function<void(const QString&)> opener)
 {
-    browserOpener_ = std::move(opener);
+    browserOpener_ = [opener = std::move(opener)](const QString& address) {
+        opener(address);
+        return true;
+    };
 }
 
 void TForm1::setQuitAction(std::function<void()> quit)
@@ -179,6 +187,8 @@ void TForm1::useSettings(Settings settings, std::string settingsFile)
 {
     userSettings_ = std::move(settings);
     settingsFile_ = std::move(settingsFile);
+    windowStateFile_ = WindowStateFile(Q(settingsFile_));
+    RestoreWindowState(*this, windowStateFile_);
 }
 
 void TForm1::showStartupNotice(const std::string& notice)
@@ -208,37 +218,12 @@ void TForm1::cbb1Change()
         return;
     }
     startupNotice_.clear();
-    askedSearch_.clear();
     // The job shows page 1 itself; were the page box to change only then, its page change would load the
     // same list a second time.
     quietPageText_ = true;
     Edit2->setText(Q("1"));
     quietPageText_ = false;
     listSelectedCategory("1");
-}
-
-void TForm1::Edit2Change()
-{
-    if (refusedWhileLocked()) {
-        showShownPage();  // the turn did not happen
-        return;
-    }
-    startupNotice_.clear();
-    askedSearch_.clear();
-    listSelectedCategory(Utf8(Edit2->text()));
-}
-
-void TForm1::btnSerachClick()
-{
-    startupNotice_.clear();
-    if (edtSerach->text().isEmpty()) {
-        return;
-    }
-    Data record;
-    record.Url = SearchUrl(Utf8(edtSerach->text()), settings_.siteRoot);
-    record.Page = Utf8(Edit2->text());
-    askedSearch_ = record.Url;
-    host_.startSearch(std::move(record));
 }
 
 void TForm1::N2Click()
@@ -332,12 +317,9 @@ void TForm1::scF5Activated()
 
 void TForm1::reloadShownListing()
 {
-    if (!shown_.searchUrl.empty()) {
-        Data record;
-        record.Url = shown_.searchUrl;
-        record.Page = Utf8(Edit2->text());
-        askedSearch_ = record.Url;
-        host_.startSearch(std::move(record));
+    if (const std::optional<Data> search = searchPaging_.reloadRecord()) {
+        showShownPage();
+        startSearch(*search);
         return;
     }
     if (refusedWhileLocked()) {
@@ -353,15 +335,18 @@ void TForm1::reloadShownListing()
         categoryTyped_ = shown_.categoryTyped;
         showShownPage();
     }
-    askedSearch_.clear();
     listSelectedCategory(Utf8(Edit2->text()));
 }
 
 void TForm1::listSelectedCategory(std::string page)
 {
+    searchPaging_.askedCategory();
     Data record;
     record.Url = settings_.siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = std::move(page);
+    if (selectedCategoryIndex() < 0 && cbb1->currentText() != Q(status_text::kLatestFilms)) {
+        record.Keyword = Utf8(cbb1->currentText());
+    }
     host_.startList(std::move(record));
 }
 
@@ -386,8 +371,9 @@ void TForm1::mniOpenPageClick()
         showStatus(Q("拒绝打开：影片页不在本站"));
         return;
     }
-    browserOpener_(address);
-    showStatus(Q("已在浏览器中打开影片页"));
+    if (openAddress(address)) {
+        showStatus(Q("已在浏览器中打开影片页"));
+    }
 }
 
 bool TForm1::refusedWhileLocked()
@@ -413,6 +399,9 @@ void TForm1::showShownPage()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (!ended_) {
+        SaveWindowState(*this, windowStateFile_);
+    }
     endProgram();
     event->accept();
 }
@@ -445,10 +434,9 @@ void TForm1::showStatus(const QString& shownText)
 void TForm1::enableBrowsing(bool on)
 {
     const auto apply = [this, on] {
-        cbb1->setEnabled(on);
         edtSerach->setEnabled(on);
         btnSerach->setEnabled(on);
-        UpDown1->setEnabled(on);
+        applyLockToControls(on);
         N2->setEnabled(on);
         N3->setEnabled(on);
     };
@@ -458,6 +446,7 @@ void TForm1::enableBrowsing(bool on)
     }
     apply();
     // A job that ended without a new listing (failed, cancelled) leaves the one on screen, and its page.
+    giveBackShownListing();
     showShownPage();
     browsingFocus_.enabled();
 }
@@ -466,31 +455,32 @@ void TForm1::showOfflineNotice(bool on)
 {
     GroupBox1->showNotice(on);
     Label1->setVisible(!on);
+    lblPageCount->setVisible(!on);
 }
 
 void TForm1::showCategoryItem(int index)
 {
     cbb1->setCurrentIndex(index);
     categoryTyped_ = false;
-    askedSearch_.clear();  // the list being loaded is this category's
+    searchPaging_.askedCategory();  // the list being loaded is this category's
 }
 
 void TForm1::applyCategoryLock(CategoryLock lock)
 {
     categoryLock_ = lock;
-    cbb1->setToolTip(lock == CategoryLock::Open       ? QString()
-                     : lock == CategoryLock::Checking ? Q(status_text::kVersionChecking)
-                                                      : Q(status_text::kCategoriesLocked));
+    applyLockToControls(btnSerach->isEnabled());
 }
 
 void TForm1::rememberShownListing()
 {
     shown_.any = true;
-    shown_.searchUrl = askedSearch_;
+    searchPaging_.shown();
+    shownRows_.shown();
     shown_.category = selectedCategoryIndex();
     shown_.categoryText = cbb1->currentText();
     shown_.categoryTyped = categoryTyped_;
     shown_.page = Edit2->text();
+    showPageCount();
 }
 
 }  // namespace quenlix

@@ -46,7 +46,7 @@ void WindowBridge::status(const std::string& text)
 
 void WindowBridge::clearRows()
 {
-    onWindowThread([this] { window_.NextGrid1->clearRows(); });
+    onWindowThread([this] { window_.shownRows_.cleared(*window_.NextGrid1); });
 }
 
 void WindowBridge::addRows(std::vector<ListingRow> rows)
@@ -57,7 +57,9 @@ void WindowBridge::addRows(std::vector<ListingRow> rows)
     for (ListingRow& row : rows) {
         films.push_back({Q(row.title), Q(row.date), Q(row.intro), row.link ? Q(*row.link) : QString()});
     }
-    onWindowThread([this, films = std::move(films)]() mutable { window_.NextGrid1->addRows(std::move(films)); });
+    onWindowThread([this, films = std::move(films)]() mutable {
+        window_.shownRows_.arrived(*window_.NextGrid1, std::move(films));
+    });
 }
 
 void WindowBridge::setPageBound(int maximum)
@@ -96,7 +98,7 @@ void WindowBridge::setClipboardText(const std::string& text)
 
 void WindowBridge::openInBrowser(const std::string& address)
 {
-    onWindowThread([this, address = Q(address)] { window_.browserOpener_(address); });
+    onWindowThread([this, address = Q(address)] { window_.openAddress(address); });
 }
 
 void WindowBridge::startExitTimer()
@@ -117,6 +119,11 @@ void WindowBridge::setCategoryLock(CategoryLock lock)
 void WindowBridge::listingShown()
 {
     onWindowThread([this] { window_.rememberShownListing(); });
+}
+
+void WindowBridge::searchPagesShown(const SearchPages& pages)
+{
+    onWindowThread([this, pages] { window_.searchPaging_.arrived(pages); });
 }
 
 void WindowBridge::categoryTextThen(std::function<void(std::string)> answer)

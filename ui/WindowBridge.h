@@ -40,6 +40,7 @@ public:
     void showCategory(int index) override;
     void setCategoryLock(CategoryLock lock) override;
     void listingShown() override;
+    void searchPagesShown(const SearchPages& pages) override;
     void categoryTextThen(std::function<void(std::string)> answer) override;
     void messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
                         std::function<void()> closed) override;

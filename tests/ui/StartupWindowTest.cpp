@@ -64,7 +64,7 @@ private slots:
     {
         TForm1 window(OfflineSettings());
         QCOMPARE(window.size(), QSize(658, 300));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QCOMPARE(window.minimumSize(), QSize(658, 300));  // it opens at its smallest and may grow
         QVERIFY(window.windowTitle().endsWith(U("  By:Quenlix 开发组    QQ:000000")));
         QVERIFY(window.windowTitle().startsWith(U("Kelvaro电影下载  【珍爱生命，远离广告】")));
         for (const char* name : {"NextGrid1", "Label2", "edtSerach", "btnSerach", "cbb1", "Label1", "Edit2", "UpDown1",
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(window.cbb1->currentIndex(), -1);
         QCOMPARE(window.Edit2->text(), U("1"));
         QVERIFY(!window.Edit2->isEnabled());
-        QVERIFY(window.Edit2->isReadOnly());
+        QVERIFY(!window.Edit2->isReadOnly());  // a page number can be typed
         QCOMPARE(window.UpDown1->minimum(), 1);
         QCOMPARE(window.UpDown1->maximum(), 100);
         QCOMPARE(window.UpDown1->position(), 1);
