@@ -56,6 +56,7 @@ public:
     void setBrowsingEnabled(bool on);
     void setPageBoxEnabled(bool on);
     void setOfflinePanel(bool on);
+    void setOfflineReason(const std::string& text);
     void setClipboardText(const std::string& text);
     void openInBrowser(const std::string& address);
     void startExitTimer();

@@ -28,6 +28,26 @@ namespace quenlix {
 
 namespace {
 
+std::string ProbeReason(ProbeOutcome outcome)
+{
+    switch (outcome) {
+    case ProbeOutcome::Refused:
+        return "连接被拒绝";
+    case ProbeOutcome::TimedOut:
+        return "连接超时";
+    case ProbeOutcome::NoHost:
+        return "找不到主机";
+    case ProbeOutcome::BadAddress:
+        return "地址无效";
+    default:
+        return "无法连接到服务器";
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // How long shutdown lets cancelled jobs leave on their own before it leaves them behind. A fetch ends within
 // milliseconds of its cancellation; only work that cannot be interrupted takes longer.
 constexpr std::chrono::milliseconds kShutdownGrace{250};
@@ -168,8 +188,10 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     // Sets the flags and the panel; online, starts the version check.
     void probe(GuardedSurface& surface)
     {
-        if (!ProbeConnection(settings.probeUrl, settings.probeTimeout)) {
+        const ProbeOutcome outcome = ProbeConnectionOutcome(settings.probeUrl, settings.probeTimeout);
+        if (outcome != ProbeOutcome::Connected) {
             NetworkOk = false;
+            surface.setOfflineReason(status_text::ProbeFailed(settings.probeUrl, ProbeReason(outcome)));
             surface.setOfflinePanel(true);
             return;
         }

@@ -72,6 +72,11 @@ std::string SendFailed(const std::string& reason)
     return "发送到 aria2 失败：" + reason;
 }
 
+std::string ProbeFailed(const std::string& address, const std::string& reason)
+{
+    return "无法连接 " + address + "：" + reason;
+}
+
 std::string VersionCheckFailed(const std::string& reason)
 {
     return "版本检查失败，分类浏览不可用：" + reason + "。按 F5 重试；搜索仍可使用";

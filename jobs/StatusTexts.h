@@ -43,6 +43,9 @@ inline constexpr const char* kCancelled = "已取消";
 inline constexpr const char* kInternalError = "内部错误";
 // The system would not give a new job a thread of its own.
 inline constexpr const char* kJobNotStarted = "系统资源不足，无法开始任务";
+// Why the start-up probe made no connection, for the offline notice; outcome is a ProbeOutcome's reason.
+std::string ProbeFailed(const std::string& address, const std::string& reason);
+inline constexpr const char* kRetrying = "正在重试……";
 std::string VersionCheckFailed(const std::string& reason);
 // A category pick or page turn while the category lists are locked.
 // Both say what still works, since the locked controls are disabled and tell nothing by themselves.

@@ -34,6 +34,8 @@ public:
     virtual void setBrowsingEnabled(bool on) = 0;           // category, search box and button, spinner, copy item
     virtual void setPageBoxEnabled(bool on) = 0;
     virtual void setOfflinePanel(bool on) = 0;
+    // What the offline panel adds to its text: the address that could not be reached and why.
+    virtual void setOfflineReason(const std::string& text) { (void)text; }
     virtual void setClipboardText(const std::string& text) = 0;
     virtual void openInBrowser(const std::string& address) = 0;
     virtual void startExitTimer() = 0;

@@ -91,6 +91,15 @@ void WindowBridge::setOfflinePanel(bool on)
     onWindowThread([this, on] { window_.showOfflineNotice(on); });
 }
 
+void WindowBridge::setOfflineReason(const std::string& text)
+{
+    onWindowThread([this, text = Q(text)] {
+        // A settings problem is hidden with the status line under the notice, so the notice names it too.
+        const QString& settings = window_.startupNotice_;
+        window_.GroupBox1->setDetails(settings.isEmpty() ? text : text + Q("\n　 ") + settings);
+    });
+}
+
 void WindowBridge::setClipboardText(const std::string& text)
 {
     onWindowThread([text = Q(text)] { QGuiApplication::clipboard()->setText(text); });

@@ -34,6 +34,7 @@ public:
     void setBrowsingEnabled(bool on) override;
     void setPageBoxEnabled(bool on) override;
     void setOfflinePanel(bool on) override;
+    void setOfflineReason(const std::string& text) override;
     void setClipboardText(const std::string& text) override;
     void openInBrowser(const std::string& address) override;
     void startExitTimer() override;

@@ -88,8 +88,11 @@ private slots:
         QCOMPARE(window.NextGrid1->model()->headerData(2, Qt::Horizontal).toString(), U("简介"));
         QVERIFY(!window.Timer1->isActive());
         QCOMPARE(window.Timer1->interval(), 1000);
-        QCOMPARE(window.Memo2->toPlainText(),
-                 U("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！"));
+        // The notice's own text, then the address that could not be reached and why.
+        const QString notice = window.Memo2->toPlainText();
+        QVERIFY(notice.startsWith(U("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！\n　 ")));
+        QVERIFY2(notice.contains(U("无法连接 http://127.0.0.1:1")) && notice.endsWith(U("：连接被拒绝")),
+                 qPrintable(notice));
         // No label anywhere interprets markup.
         for (const QLabel* label : window.findChildren<QLabel*>()) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
