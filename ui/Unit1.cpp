@@ -17,6 +17,7 @@
 
 #include "site/Addresses.h"
 #include "startup/MakerInfo.h"
+#include "startup/OwnVersion.h"
 #include "ui/CategoryCompleter.h"
 #include "ui/FilmGrid.h"
 #include "ui/FilmPageAddress.h"
@@ -144,6 +145,7 @@ void TForm1::connectControls()
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(mniOpenPage, &QAction::triggered, this, &TForm1::mniOpenPageClick);
+    guardPopupItems();
     connect(scF5, &QShortcut::activated, this, &TForm1::scF5Activated);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(scEsc, &QShortcut::activated, this, &TForm1::scEscActivated);
@@ -276,7 +278,8 @@ void TForm1::N4Click()
 void TForm1::N1Click()
 {
     const std::string text = std::string(" \n\r作者：") + kMakerName + " \n\r\n\rQQ: " + kMakerQq +
-                             " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + settings_.makerPageUrl;
+                             " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + settings_.makerPageUrl +
+                             "\n\r\n\r版本：" + GetOwnVersion();
     bridge_.messageBoxThen("关于作者这个二货", text, MessageKind::Information,
                            [this] { bridge_.openInBrowser(settings_.makerPageUrl); });
 }

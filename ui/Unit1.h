@@ -110,6 +110,8 @@ private:
     void turnSearchPage();
     void startSearch(const Data& record);
     void showPageCount();
+    // Copy, send and open act on the selected films: with none selected the popup shows them disabled.
+    void guardPopupItems();
     // A load that ended without a listing: the one on screen before it back in the grid and the boxes.
     void giveBackShownListing();
     // Hands address to the browser; the status says so when no browser took it.

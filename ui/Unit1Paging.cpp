@@ -1,5 +1,8 @@
 // The main window's page box and search (which listing a page turn, a typed page or a search loads), and
 // addresses handed to the browser.
+#include <QMenu>
+#include <QTimer>
+
 #include <optional>
 #include <utility>
 
@@ -103,6 +106,25 @@ void TForm1::giveBackShownListing()
         cbb1->setEditText(shown_.categoryText);
     }
     categoryTyped_ = shown_.categoryTyped;
+}
+
+void TForm1::guardPopupItems()
+{
+    connect(pm1, &QMenu::aboutToShow, this, [this] {
+        const bool any = NextGrid1->selectedRowIndex() >= 0;
+        const bool browsing = btnSerach->isEnabled();  // copy and send are off while a listing loads
+        N2->setEnabled(browsing && any);
+        N3->setEnabled(browsing && any);
+        mniOpenPage->setEnabled(any);
+    });
+    // Ctrl+C is the copy item itself: once the popup is gone it follows the browsing controls again.
+    connect(pm1, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            N2->setEnabled(btnSerach->isEnabled());
+            N3->setEnabled(btnSerach->isEnabled());
+            mniOpenPage->setEnabled(true);
+        });
+    });
 }
 
 void TForm1::setBrowserLauncher(std::function<bool(const QString&)> launcher)

@@ -585,6 +585,24 @@ private slots:
         QCOMPARE(StatusText(*window_), U("已在浏览器中打开影片页"));
     }
 
+    // With no film selected the popup's film items are off; Ctrl+C follows the controls again once it is gone.
+    void thePopupOffersOnlyWhatCanBeDone()
+    {
+        openWindow();
+        window_->NextGrid1->clearSelection();
+        for (const bool selected : {false, true}) {
+            if (selected) {
+                window_->NextGrid1->selectRow(0);
+            }
+            window_->pm1->popup(window_->mapToGlobal(QPoint(20, 20)));
+            for (QAction* item : {window_->N2, window_->N3, window_->mniOpenPage}) {
+                QCOMPARE(item->isEnabled(), selected);
+            }
+            window_->pm1->hide();
+            QTRY_VERIFY(window_->N2->isEnabled());
+        }
+    }
+
     // No browser could be started: the status names the address, and nothing claims the page was opened.
     void aBrowserThatCannotStartIsNoSuccess()
     {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "startup/OwnVersion.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/FilmGrid.h"
 #include "ui/PageSpinner.h"
@@ -217,7 +218,8 @@ private slots:
         QVERIFY(box != nullptr);
         QCOMPARE(box->windowTitle(), U("关于作者这个二货"));
         QCOMPARE(box->text(), U(" \n\r作者：Quenlix 开发组 \n\r\n\rQQ: 000000 \n\r\n\rE-Mail: quenlix@example.com"
-                                "\n\r\n\rhttp://127.0.0.1:1/maker.html"));
+                                "\n\r\n\rhttp://127.0.0.1:1/maker.html\n\r\n\r版本：") +
+                                  QString::fromStdString(GetOwnVersion()));
         QCOMPARE(box->icon(), QMessageBox::Information);
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QVERIFY(opened.isEmpty());
