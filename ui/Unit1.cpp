@@ -472,6 +472,9 @@ void TForm1::applyCategoryLock(CategoryLock lock)
 {
     categoryLock_ = lock;
     applyLockToControls(btnSerach->isEnabled());
+    if (lock == CategoryLock::Checking) {  // a site that answers slowly leaves no blank window
+        showStatus(Q("正在连接 %1，正在检查版本……").arg(Q(settings_.siteRoot)));
+    }
 }
 
 void TForm1::rememberShownListing()

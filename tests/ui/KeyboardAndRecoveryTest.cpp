@@ -360,6 +360,8 @@ private slots:
                 *window_, "版本检查失败，分类浏览不可用：服务器返回错误 404 Not Found。按 F5 重试；搜索仍可使用"));
         } else {
             QTRY_COMPARE(CountRequests(*server_, "/version.html"), 1);
+            // From the first moment the status line says what the window waits for.
+            QVERIFY(WaitForStatus(*window_, ("正在连接 " + server_->root() + "，正在检查版本……").c_str()));
         }
         QTRY_COMPARE(window_->cbb1->toolTip(), reason);
 
