@@ -12,6 +12,8 @@ struct Data {
     std::string ZZ;        // an announcement pattern
     std::string UpUrl;     // address of the update page
     std::int32_t Num = 0;  // row index in the film grid
+    // A search's words, or the category box's text when it names no category (a list of the latest films then).
+    std::string Keyword;
 };
 
 }  // namespace quenlix

@@ -148,6 +148,16 @@ void GuardedSurface::listingShown()
     forward([&](WindowSurface& w) { w.listingShown(); });
 }
 
+void GuardedSurface::setOfflineReason(const std::string& text)
+{
+    forward([&](WindowSurface& w) { w.setOfflineReason(text); });
+}
+
+void GuardedSurface::searchPagesShown(const SearchPages& pages)
+{
+    forward([&](WindowSurface& w) { w.searchPagesShown(pages); });
+}
+
 void GuardedSurface::addListingRows(std::vector<ListingRow> rows)
 {
     forward([&](WindowSurface& w) {

@@ -56,6 +56,7 @@ public:
     void setBrowsingEnabled(bool on);
     void setPageBoxEnabled(bool on);
     void setOfflinePanel(bool on);
+    void setOfflineReason(const std::string& text);
     void setClipboardText(const std::string& text);
     void openInBrowser(const std::string& address);
     void startExitTimer();
@@ -63,6 +64,7 @@ public:
     void setCategoryLock(CategoryLock lock);
     void listingShown();
     void filmsHandedOff(const std::vector<FilmHandOff>& films);
+    void searchPagesShown(const SearchPages& pages);
 
     // Each row's link into its RowLinks slot (when it has one and the slot exists), then the rows into the grid
     // in one call: one step, so the grid and the link table never disagree about which listing they show.

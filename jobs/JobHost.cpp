@@ -28,6 +28,26 @@ namespace quenlix {
 
 namespace {
 
+std::string ProbeReason(ProbeOutcome outcome)
+{
+    switch (outcome) {
+    case ProbeOutcome::Refused:
+        return "连接被拒绝";
+    case ProbeOutcome::TimedOut:
+        return "连接超时";
+    case ProbeOutcome::NoHost:
+        return "找不到主机";
+    case ProbeOutcome::BadAddress:
+        return "地址无效";
+    default:
+        return "无法连接到服务器";
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // How long shutdown lets cancelled jobs leave on their own before it leaves them behind. A fetch ends within
 // milliseconds of its cancellation; only work that cannot be interrupted takes longer.
 constexpr std::chrono::milliseconds kShutdownGrace{250};
@@ -191,8 +211,10 @@ struct JobHost::Impl : std::enable_shared_from_this<Impl> {
     void probe(GuardedSurface& surface)
     {
         const JobSettings now = settings();
-        if (!ProbeConnection(now.probeUrl, now.probeTimeout)) {
+        const ProbeOutcome outcome = ProbeConnectionOutcome(now.probeUrl, now.probeTimeout);
+        if (outcome != ProbeOutcome::Connected) {
             NetworkOk = false;
+            surface.setOfflineReason(status_text::ProbeFailed(now.probeUrl, ProbeReason(outcome)));
             surface.setOfflinePanel(true);
             return;
         }

@@ -1,4 +1,4 @@
-// Loads a keyword search's result page into the grid.
+// Loads one page of a keyword search's result into the grid.
 #pragma once
 
 #include "jobs/Data.h"
@@ -6,7 +6,8 @@
 
 namespace quenlix {
 
-// record.Url is the complete search address. Runs whatever the start-up flags say.
+// record.Url is the complete address of the result page to load, record.Page which page of the result it is
+// ("1" when empty), record.Keyword the words searched for. Runs whatever the start-up flags say.
 void SearchJob(const Data& record, JobContext& job);
 
 }  // namespace quenlix

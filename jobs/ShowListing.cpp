@@ -19,7 +19,7 @@ void ShowListing(ListingResult listing, GuardedSurface& surface)
 
 void FetchAndShowListing(const std::string& url,
                          ListingResult (*extract)(DecodedText, const std::string&, std::stop_token),
-                         const ListingTexts& texts, JobContext& job)
+                         const ListingTexts& texts, JobContext& job, const PageReader& readMore)
 {
     GuardedSurface& surface = job.surface;
     try {
@@ -34,9 +34,12 @@ void FetchAndShowListing(const std::string& url,
         ListingResult listing = extract(DecodedText::FromDecoder(page), job.settings.siteRoot, job.stop);
         const bool noFilms = listing.rows.empty();
         ShowListing(std::move(listing), surface);
+        if (readMore) {
+            readMore(DecodedText::FromDecoder(page));
+        }
         surface.listingShown();
         surface.setBrowsingEnabled(true);
-        surface.status(texts.done() + (noFilms ? status_text::kNoFilmsFound : ""));
+        surface.status(noFilms ? texts.noFilms() : texts.done());
     } catch (const Cancelled&) {
         // Superseded, cancelled with Esc, or the program is ending: whoever stopped the job speaks for it.
     } catch (const std::exception& error) {

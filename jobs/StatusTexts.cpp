@@ -19,9 +19,29 @@ std::string ListEmpty(const std::string& category)
     return "【" + category + "】分类内容为空";
 }
 
+std::string NoSuchCategory(const std::string& typed)
+{
+    return "没有「" + typed + "」这个分类，已显示【" + kLatestFilms + "】";
+}
+
 std::string ListFailed(const std::string& category, const std::string& reason)
 {
     return "获取【" + category + "】分类内容失败：" + reason;
+}
+
+std::string SearchPageShown(const std::string& keyword, const std::string& page)
+{
+    return "【搜索：" + keyword + "】第 " + page + " 页";
+}
+
+std::string SearchFoundNothing(const std::string& keyword)
+{
+    return "【搜索：" + keyword + "】没有找到影片";
+}
+
+std::string ListPageEmpty(const std::string& category, const std::string& page)
+{
+    return "【" + category + "】第 " + page + " 页没有影片";
 }
 
 std::string SearchFailed(const std::string& reason)
@@ -66,9 +86,14 @@ std::string SendFailed(const std::string& reason)
     return "发送到 aria2 失败：" + reason;
 }
 
+std::string ProbeFailed(const std::string& address, const std::string& reason)
+{
+    return "无法连接 " + address + "：" + reason;
+}
+
 std::string VersionCheckFailed(const std::string& reason)
 {
-    return "版本检查失败，分类浏览不可用：" + reason;
+    return "版本检查失败，分类浏览不可用：" + reason + "。按 F5 重试；搜索仍可使用";
 }
 
 std::string OutdatedMessage(const std::string& publishedVersion, const std::string& makerPageUrl)

@@ -9,13 +9,18 @@ namespace quenlix::status_text {
 std::string ListStarting(const std::string& category);
 std::string ListDone(const std::string& category);
 std::string ListEmpty(const std::string& category);
-// Added to the success text when the listing holds no film.
-inline constexpr const char* kNoFilmsFound = "，没有找到影片";
+// A typed category text that names no category: the latest films are shown in its place.
+inline constexpr const char* kLatestFilms = "最新电影";
+std::string NoSuchCategory(const std::string& typed);
 std::string ListFailed(const std::string& category, const std::string& reason);
 
 inline constexpr const char* kSearchStarting = "正在获取【搜索页】内容,请稍等......";
-inline constexpr const char* kSearchDone = "【搜索页】内容获取成功！";
 inline constexpr const char* kSearchEmpty = "【搜索页】内容为空";
+// A search's page shown: 【搜索：KEYWORD】第 N 页; one that holds no film says so instead.
+std::string SearchPageShown(const std::string& keyword, const std::string& page);
+std::string SearchFoundNothing(const std::string& keyword);
+// A category page that holds no film.
+std::string ListPageEmpty(const std::string& category, const std::string& page);
 std::string SearchFailed(const std::string& reason);
 
 inline constexpr const char* kCopyStarting = "开始分析下载地址......";
@@ -45,9 +50,13 @@ inline constexpr const char* kCancelled = "已取消";
 inline constexpr const char* kInternalError = "内部错误";
 // The system would not give a new job a thread of its own.
 inline constexpr const char* kJobNotStarted = "系统资源不足，无法开始任务";
+// Why the start-up probe made no connection, for the offline notice; outcome is a ProbeOutcome's reason.
+std::string ProbeFailed(const std::string& address, const std::string& reason);
+inline constexpr const char* kRetrying = "正在重试……";
 std::string VersionCheckFailed(const std::string& reason);
 // A category pick or page turn while the category lists are locked.
-inline constexpr const char* kCategoriesLocked = "分类浏览不可用：版本检查未通过";
-inline constexpr const char* kVersionChecking = "正在检查版本，请稍候";
+// Both say what still works, since the locked controls are disabled and tell nothing by themselves.
+inline constexpr const char* kCategoriesLocked = "分类浏览不可用：版本检查未通过，按 F5 重试；搜索仍可使用";
+inline constexpr const char* kVersionChecking = "正在检查版本，请稍候；搜索仍可使用";
 
 }  // namespace quenlix::status_text

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "site/Listing.h"
+#include "site/SearchPages.h"
 
 namespace quenlix {
 
@@ -41,6 +42,8 @@ public:
     virtual void setBrowsingEnabled(bool on) = 0;           // category, search box and button, spinner, copy item
     virtual void setPageBoxEnabled(bool on) = 0;
     virtual void setOfflinePanel(bool on) = 0;
+    // What the offline panel adds to its text: the address that could not be reached and why.
+    virtual void setOfflineReason(const std::string& text) { (void)text; }
     virtual void setClipboardText(const std::string& text) = 0;
     virtual void openInBrowser(const std::string& address) = 0;
     virtual void startExitTimer() = 0;
@@ -51,6 +54,9 @@ public:
     virtual void listingShown() {}
     // Films whose addresses were copied or sent, for the window's film library; a window without one ignores it.
     virtual void filmsHandedOff(const std::vector<FilmHandOff>& films) { (void)films; }
+    // The pager of the search page being shown, read before its listingShown: how to reach the result's other
+    // pages.
+    virtual void searchPagesShown(const SearchPages& pages) { (void)pages; }
 
     // The category box's current text, and a message box shown until the user closes it: answer and closed are
     // called on the window thread, or never when the window is going away.

@@ -45,7 +45,7 @@ using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
 
 // getaddrinfo cannot be given a time limit, so a name is looked up on a helper thread that is left behind
 // when the deadline passes; it owns everything it touches.
-AddrInfoList Resolve(const HostPort& target, Clock::time_point deadline)
+AddrInfoList Resolve(const HostPort& target, Clock::time_point deadline, bool& timedOut)
 {
     addrinfo numericHints{};
     numericHints.ai_family = AF_UNSPEC;
@@ -80,6 +80,7 @@ AddrInfoList Resolve(const HostPort& target, Clock::time_point deadline)
 
     std::unique_lock lock(lookup->mutex);
     if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
+        timedOut = true;
         return nullptr;
     }
     return std::move(lookup->result);
@@ -102,34 +103,43 @@ private:
     int fd_;
 };
 
-bool ConnectBefore(const addrinfo& address, Clock::time_point deadline)
+ProbeOutcome ConnectBefore(const addrinfo& address, Clock::time_point deadline)
 {
     Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
     if (socket.fd() < 0) {
-        return false;
+        return ProbeOutcome::Failed;
     }
     if (connect(socket.fd(), address.ai_addr, address.ai_addrlen) == 0) {
-        return true;
+        return ProbeOutcome::Connected;
     }
     if (errno != EINPROGRESS) {
-        return false;
+        return errno == ECONNREFUSED ? ProbeOutcome::Refused : ProbeOutcome::Failed;
     }
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            return false;
+            return ProbeOutcome::TimedOut;
         }
         pollfd waiting{socket.fd(), POLLOUT, 0};
         const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0) {
-            return false;
+        if (ready == 0) {
+            return ProbeOutcome::TimedOut;
+        }
+        if (ready < 0) {
+            return ProbeOutcome::Failed;
         }
         int error = 0;
         socklen_t size = sizeof error;
-        return getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        if (getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+            return ProbeOutcome::Failed;
+        }
+        return error == 0              ? ProbeOutcome::Connected
+               : error == ECONNREFUSED ? ProbeOutcome::Refused
+               : error == ETIMEDOUT    ? ProbeOutcome::TimedOut
+                                       : ProbeOutcome::Failed;
     }
 }
 
@@ -137,21 +147,33 @@ bool ConnectBefore(const addrinfo& address, Clock::time_point deadline)
 
 bool ProbeConnection(const std::string& url, std::chrono::milliseconds timeout)
 {
+    return ProbeConnectionOutcome(url, timeout) == ProbeOutcome::Connected;
+}
+
+ProbeOutcome ProbeConnectionOutcome(const std::string& url, std::chrono::milliseconds timeout)
+{
     const auto deadline = Clock::now() + timeout;
     try {
         const std::optional<HostPort> target = ParseProbeUrl(url);
         if (!target) {
-            return false;
+            return ProbeOutcome::BadAddress;
         }
-        const AddrInfoList addresses = Resolve(*target, deadline);
+        bool timedOut = false;
+        const AddrInfoList addresses = Resolve(*target, deadline, timedOut);
+        if (!addresses) {
+            return timedOut ? ProbeOutcome::TimedOut : ProbeOutcome::NoHost;
+        }
+        // The last address's answer says why when none connects.
+        ProbeOutcome outcome = ProbeOutcome::Failed;
         for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
-            if (ConnectBefore(*address, deadline)) {
-                return true;
+            outcome = ConnectBefore(*address, deadline);
+            if (outcome == ProbeOutcome::Connected) {
+                return outcome;
             }
         }
-        return false;
+        return outcome;
     } catch (const std::exception&) {
-        return false;  // e.g. no thread could be started: the probe counts that as no connection
+        return ProbeOutcome::Failed;  // e.g. no thread could be started: the probe counts that as no connection
     }
 }
 

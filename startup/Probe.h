@@ -11,4 +11,8 @@ namespace quenlix {
 // Any failure (bad address, lookup error, refusal, time-out) answers false.
 bool ProbeConnection(const std::string& url, std::chrono::milliseconds timeout);
 
+// The same, saying why no connection was made.
+enum class ProbeOutcome { Connected, BadAddress, NoHost, TimedOut, Refused, Failed };
+ProbeOutcome ProbeConnectionOutcome(const std::string& url, std::chrono::milliseconds timeout);
+
 }  // namespace quenlix

@@ -115,10 +115,10 @@ void TForm1::recordShownListing()
     if (!library_ || rows.empty()) {
         return;
     }
-    const bool search = !shown_.searchUrl.empty();
+    const bool search = searchPaging_.showsSearch();
     const library::ListingSource source{search ? library::ListingSource::Kind::Search
                                                : library::ListingSource::Kind::Category,
-                                        Utf8(search ? edtSerach->text() : cbb1->currentText())};
+                                        search ? searchPaging_.shownKeyword() : Utf8(cbb1->currentText())};
     listingStart_ = library::NowMillis();
     std::vector<std::string> links;
     for (const ListingRow& row : rows) {
@@ -358,8 +358,9 @@ void TForm1::openFilmPage(const QString& address)
         showStatus(Q("拒绝打开：影片页不在本站"));
         return;
     }
-    browserOpener_(address);
-    showStatus(Q("已在浏览器中打开影片页"));
+    if (openAddress(address)) {
+        showStatus(Q("已在浏览器中打开影片页"));
+    }
 }
 
 }  // namespace quenlix

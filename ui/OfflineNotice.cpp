@@ -76,11 +76,22 @@ void OfflineNotice::showNotice(bool on)
 void OfflineNotice::retrying()
 {
     retryFocus_.disabling([this] { Button3->setEnabled(false); });
+    setDetails(Q("正在重试……"));
+}
+
+void OfflineNotice::setDetails(const QString& details)
+{
+    details_ = details;
+    if (!Memo2->toPlainText().isEmpty()) {
+        fillText();
+    }
 }
 
 void OfflineNotice::fillText()
 {
+    const QString text = Q("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！");
     if (!Memo2->toPlainText().isEmpty()) {
+        Memo2->setPlainText(details_.isEmpty() ? text : text + Q("\n　 ") + details_);
         return;
     }
     QFont memoFont;
@@ -88,7 +99,7 @@ void OfflineNotice::fillText()
     memoFont.setPixelSize(14);
     memoFont.setBold(true);
     Memo2->setFont(memoFont);
-    Memo2->setPlainText(Q("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！"));
+    Memo2->setPlainText(details_.isEmpty() ? text : text + Q("\n　 ") + details_);
 }
 
 void OfflineNotice::coverControls(bool covered)

@@ -25,6 +25,8 @@ public:
     void showNotice(bool on);
     // 重试 pressed: it stays off until the probe it started is over (showNotice).
     void retrying();
+    // Lines shown under the notice's text: which address could not be reached and why, a settings problem.
+    void setDetails(const QString& details);
     // Takes the covered controls out of the keyboard's reach, or gives it back.
     void coverControls(bool covered);
 
@@ -33,7 +35,9 @@ public:
     QPushButton* const Button3;  // 重试: the probe once more, left of 退出
 
 private:
-    void fillText();  // Memo2's font and text, once
+    void fillText();  // Memo2's font, once, and its text
+
+    QString details_;
 
     struct CoveredFocus {
         QPointer<QWidget> widget;

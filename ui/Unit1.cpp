@@ -18,6 +18,7 @@
 #include "site/Addresses.h"
 #include "startup/Aria2Setup.h"
 #include "startup/MakerInfo.h"
+#include "startup/OwnVersion.h"
 #include "ui/CategoryCompleter.h"
 #include "ui/FilmGrid.h"
 #include "ui/MinimumHeightDelegate.h"
@@ -27,6 +28,7 @@
 #include "ui/PlainText.h"
 #include "ui/QtText.h"
 #include "ui/SettingsDialog.h"
+#include "ui/WindowState.h"
 #include "jobs/SharedState.h"
 #include "jobs/StatusTexts.h"
 
@@ -34,9 +36,9 @@ namespace quenlix {
 
 TForm1::TForm1(JobSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       settings_(std::make_shared<SettingsStore>(settings.asSettings())),
-      browserOpener_([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
+      browserOpener_([](const QString& address) { return QDesktopServices::openUrl(QUrl(address)); }),
       quitAction_([] { QCoreApplication::quit(); }),
       host_(bridge_, std::move(settings))
 {
@@ -63,6 +65,7 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
     QWidget::setTabOrder(btnSerach, Memo2);  // then 重试 and 退出 (the notice's own order)
     GroupBox1->setCoveredControls({NextGrid1, Edit2, cbb1, edtSerach, btnSerach, UpDown1});
     GroupBox1->coverControls(true);  // after the tab order: Qt leaves controls without focus out of it
+    anchorControls();
     placeOnScreen();
     FormCreate();
 }
@@ -95,6 +98,7 @@ void TForm1::fitPageCaption()
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, qreal(Label1->width() - drawnWidth) / caption.size());
     Label1->setFont(captionFont);
     Label1->hide();
+    lblPageCount->hide();
 }
 
 void TForm1::createTimerAndShortcuts()
@@ -121,10 +125,12 @@ void TForm1::connectControls()
     connect(categoryCompleter_, &CategoryCompleter::typed, this, &TForm1::cbb1Change);
     UpDown1->drive(Edit2);  // first: the spinner knows the page before the page change loads it
     connect(Edit2, &QLineEdit::textChanged, this, [this] {
-        if (!quietPageText_) {
+        // A typed number waits for Enter; the arrows and the jobs turn at once.
+        if (!quietPageText_ && !Edit2->isModified()) {
             Edit2Change();
         }
     });
+    connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::typedPageEntered);
     connect(btnSerach, &QPushButton::clicked, this, &TForm1::btnSerachClick);
     NextGrid1->setPopupMenu(pm1);
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
@@ -134,6 +140,7 @@ void TForm1::connectControls()
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(mniOpenPage, &QAction::triggered, this, &TForm1::mniOpenPageClick);
+    guardPopupItems();
     connect(scF5, &QShortcut::activated, this, &TForm1::scF5Activated);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(scEsc, &QShortcut::activated, this, &TForm1::scEscActivated);
@@ -174,7 +181,10 @@ void TForm1::placeOnScreen()
 
 void TForm1::setBrowserOpener(std::function<void(const QString&)> opener)
 {
-    browserOpener_ = std::move(opener);
+    browserOpener_ = [opener = std::move(opener)](const QString& address) {
+        opener(address);
+        return true;
+    };
 }
 
 void TForm1::setQuitAction(std::function<void()> quit)
@@ -186,6 +196,8 @@ void TForm1::useSettings(std::shared_ptr<SettingsStore> store)
 {
     settings_ = std::move(store);
     host_.follow(settings_);
+    windowStateFile_ = WindowStateFile(Q(settings_->file()));
+    RestoreWindowState(*this, windowStateFile_);
 }
 
 void TForm1::useSettings(Settings settings, std::string settingsFile)
@@ -220,37 +232,12 @@ void TForm1::cbb1Change()
         return;
     }
     startupNotice_.clear();
-    askedSearch_.clear();
     // The job shows page 1 itself; were the page box to change only then, its page change would load the
     // same list a second time.
     quietPageText_ = true;
     Edit2->setText(Q("1"));
     quietPageText_ = false;
     listSelectedCategory("1");
-}
-
-void TForm1::Edit2Change()
-{
-    if (refusedWhileLocked()) {
-        showShownPage();  // the turn did not happen
-        return;
-    }
-    startupNotice_.clear();
-    askedSearch_.clear();
-    listSelectedCategory(Utf8(Edit2->text()));
-}
-
-void TForm1::btnSerachClick()
-{
-    startupNotice_.clear();
-    if (edtSerach->text().isEmpty()) {
-        return;
-    }
-    Data record;
-    record.Url = SearchUrl(Utf8(edtSerach->text()), settings_->current()->siteRoot);
-    record.Page = Utf8(Edit2->text());
-    askedSearch_ = record.Url;
-    host_.startSearch(std::move(record));
 }
 
 void TForm1::N2Click()
@@ -301,7 +288,8 @@ void TForm1::N1Click()
 {
     const std::string makerPage = settings_->current()->makerPage();
     const std::string text = std::string(" \n\r作者：") + kMakerName + " \n\r\n\rQQ: " + kMakerQq +
-                             " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + makerPage;
+                             " \n\r\n\rE-Mail: " + kMakerEmail + "\n\r\n\r" + makerPage + "\n\r\n\r版本：" +
+                             GetOwnVersion();
     bridge_.messageBoxThen("关于作者这个二货", text, MessageKind::Information,
                            [this, makerPage] { bridge_.openInBrowser(makerPage); });
 }
@@ -342,12 +330,9 @@ void TForm1::scF5Activated()
 
 void TForm1::reloadShownListing()
 {
-    if (!shown_.searchUrl.empty()) {
-        Data record;
-        record.Url = shown_.searchUrl;
-        record.Page = Utf8(Edit2->text());
-        askedSearch_ = record.Url;
-        host_.startSearch(std::move(record));
+    if (const std::optional<Data> search = searchPaging_.reloadRecord()) {
+        showShownPage();
+        startSearch(*search);
         return;
     }
     if (refusedWhileLocked()) {
@@ -363,15 +348,18 @@ void TForm1::reloadShownListing()
         categoryTyped_ = shown_.categoryTyped;
         showShownPage();
     }
-    askedSearch_.clear();
     listSelectedCategory(Utf8(Edit2->text()));
 }
 
 void TForm1::listSelectedCategory(std::string page)
 {
+    searchPaging_.askedCategory();
     Data record;
     record.Url = settings_->current()->siteRoot + std::string(CategoryPathFor(selectedCategoryIndex()));
     record.Page = std::move(page);
+    if (selectedCategoryIndex() < 0 && cbb1->currentText() != Q(status_text::kLatestFilms)) {
+        record.Keyword = Utf8(cbb1->currentText());
+    }
     host_.startList(std::move(record));
 }
 
@@ -413,6 +401,9 @@ void TForm1::showShownPage()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (!ended_) {
+        SaveWindowState(*this, windowStateFile_);
+    }
     endProgram();
     event->accept();
 }
@@ -445,10 +436,9 @@ void TForm1::showStatus(const QString& shownText)
 void TForm1::enableBrowsing(bool on)
 {
     const auto apply = [this, on] {
-        cbb1->setEnabled(on);
         edtSerach->setEnabled(on);
         btnSerach->setEnabled(on);
-        UpDown1->setEnabled(on);
+        applyLockToControls(on);
         N2->setEnabled(on);
         N3->setEnabled(on);
     };
@@ -458,6 +448,7 @@ void TForm1::enableBrowsing(bool on)
     }
     apply();
     // A job that ended without a new listing (failed, cancelled) leaves the one on screen, and its page.
+    giveBackShownListing();
     showShownPage();
     browsingFocus_.enabled();
 }
@@ -466,31 +457,35 @@ void TForm1::showOfflineNotice(bool on)
 {
     GroupBox1->showNotice(on);
     Label1->setVisible(!on);
+    lblPageCount->setVisible(!on);
 }
 
 void TForm1::showCategoryItem(int index)
 {
     cbb1->setCurrentIndex(index);
     categoryTyped_ = false;
-    askedSearch_.clear();  // the list being loaded is this category's
+    searchPaging_.askedCategory();  // the list being loaded is this category's
 }
 
 void TForm1::applyCategoryLock(CategoryLock lock)
 {
     categoryLock_ = lock;
-    cbb1->setToolTip(lock == CategoryLock::Open       ? QString()
-                     : lock == CategoryLock::Checking ? Q(status_text::kVersionChecking)
-                                                      : Q(status_text::kCategoriesLocked));
+    applyLockToControls(btnSerach->isEnabled());
+    if (lock == CategoryLock::Checking) {  // a site that answers slowly leaves no blank window
+        showStatus(Q("正在连接 %1，正在检查版本……").arg(Q(settings_->current()->siteRoot)));
+    }
 }
 
 void TForm1::rememberShownListing()
 {
     shown_.any = true;
-    shown_.searchUrl = askedSearch_;
+    searchPaging_.shown();
+    shownRows_.shown();
     shown_.category = selectedCategoryIndex();
     shown_.categoryText = cbb1->currentText();
     shown_.categoryTyped = categoryTyped_;
     shown_.page = Edit2->text();
+    showPageCount();
 }
 
 }  // namespace quenlix

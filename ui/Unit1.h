@@ -19,6 +19,9 @@
 #include "library/FilmLibrary.h"
 #include "settings/SettingsStore.h"
 #include "ui/FocusKeeper.h"
+#include "ui/SearchPaging.h"
+#include "ui/ShownRows.h"
+#include "ui/WindowAnchors.h"
 #include "ui/WindowBridge.h"
 #include "ui_Unit1.h"
 
@@ -40,8 +43,10 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // How an address is handed to the user's browser; a test puts a recorder here.
+    // How an address is handed to the user's browser; a test puts a recorder here. A launcher says whether a
+    // browser took the address.
     void setBrowserOpener(std::function<void(const QString& address)> opener);
+    void setBrowserLauncher(std::function<bool(const QString& address)> launcher);
     // What ending the program means; the default quits the application's event loop.
     void setQuitAction(std::function<void()> quit);
     // The settings from now on: the window, its jobs and the settings dialog all read and change this store.
@@ -94,6 +99,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class WindowBridge;
@@ -124,6 +130,8 @@ private:
     void showLibraryMenu(const QStringList& links, const QPoint& at);
     QStringList titlesOfRows(const QList<int>& rows) const;
     void openFilmPage(const QString& address);
+    // The grid takes the room a larger window gives; the controls below it stay at its bottom right.
+    void anchorControls();
     // N2Click with several rows selected: their addresses, fetched together, in the grid's order.
     std::vector<std::string> detailPagesOf(const QList<int>& rows) const;
     void showStatus(const QString& text);
@@ -132,6 +140,18 @@ private:
     // The page box back at the page of the listing on screen, without loading it.
     void showShownPage();
     void reloadShownListing();
+    // The page box's number, typed and confirmed with Enter: that page, when the listing has it.
+    void typedPageEntered();
+    // A page turn while a search is shown: that page of the same search.
+    void turnSearchPage();
+    void startSearch(const Data& record);
+    void showPageCount();
+    // Copy, send and open act on the selected films: with none selected the popup shows them disabled.
+    void guardPopupItems();
+    // A load that ended without a listing: the one on screen before it back in the grid and the boxes.
+    void giveBackShownListing();
+    // Hands address to the browser; the status says so when no browser took it.
+    bool openAddress(const QString& address);
     // Loads the given page of the category the box shows.
     void listSelectedCategory(std::string page);
     void endProgram();
@@ -141,6 +161,9 @@ private:
     void showOfflineNotice(bool on);
     void showCategoryItem(int index);
     void applyCategoryLock(CategoryLock lock);
+    // The category box and the arrows, enabled only while browsing is (browsingOn) and the categories are open;
+    // the arrows also page a search on screen, which no lock holds back.
+    void applyLockToControls(bool browsingOn);
     void rememberShownListing();
 
     std::shared_ptr<SettingsStore> settings_;
@@ -149,20 +172,22 @@ private:
     bool categoryTyped_ = false;  // the category box text was typed since the last pick
     bool quietPageText_ = false;  // the page box is being set back: no page change follows
     CategoryLock categoryLock_ = CategoryLock::Open;
-    // The listing on screen, for F5 and for setting the page box back: the search's address, or the category
-    // box and page box as they were when its rows came in. askedSearch_ is the newest search asked for.
+    // The listing on screen, for F5 and for setting the page box back: the category box and page box as they
+    // were when its rows came in. A search shown is searchPaging_'s.
     struct ShownListing {
-        std::string searchUrl;  // empty: a category list
         int category = -1;
         QString categoryText;
         bool categoryTyped = false;
         QString page = QStringLiteral("1");
         bool any = false;
     } shown_;
-    std::string askedSearch_;
+    SearchPaging searchPaging_;
+    WindowAnchors anchors_{QSize(658, 300)};
+    QString windowStateFile_;
+    ShownRows shownRows_;
     FocusKeeper browsingFocus_{this};
     CategoryCompleter* categoryCompleter_ = nullptr;
-    std::function<void(const QString&)> browserOpener_;
+    std::function<bool(const QString&)> browserOpener_;
     std::function<void()> quitAction_;
     std::shared_ptr<library::FilmLibrary> library_;
     LibraryWindow* libraryWindow_ = nullptr;

@@ -2,7 +2,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "ui/FilmGrid.h"
 #include "ui/QtText.h"
 #include "ui/Unit1.h"
+#include "ui/WindowState.h"
 
 namespace quenlix {
 
@@ -61,8 +61,7 @@ void TForm1::connectFilmDetails()
 std::string TForm1::dialogStateFile() const
 {
     // Beside the settings file, so another profile (--config) keeps sizes of its own.
-    return settings_->file().empty() ? std::string()
-                                 : (std::filesystem::path(settings_->file()).parent_path() / "dialogs.ini").string();
+    return Utf8(WindowStateFile(Q(settings_->file())));
 }
 
 void TForm1::mniDetailsClick()

@@ -47,7 +47,7 @@ void WindowBridge::status(const std::string& text)
 void WindowBridge::clearRows()
 {
     onWindowThread([this] {
-        window_.NextGrid1->clearRows();
+        window_.shownRows_.cleared(*window_.NextGrid1);
         window_.listingRows_.clear();
     });
 }
@@ -61,7 +61,7 @@ void WindowBridge::addRows(std::vector<ListingRow> rows)
         films.push_back({Q(row.title), Q(row.date), Q(row.intro), row.link ? Q(*row.link) : QString()});
     }
     onWindowThread([this, films = std::move(films), rows = std::move(rows)]() mutable {
-        window_.NextGrid1->addRows(std::move(films));
+        window_.shownRows_.arrived(*window_.NextGrid1, std::move(films));
         window_.keepListingRows(std::move(rows));
     });
 }
@@ -95,6 +95,15 @@ void WindowBridge::setOfflinePanel(bool on)
     onWindowThread([this, on] { window_.showOfflineNotice(on); });
 }
 
+void WindowBridge::setOfflineReason(const std::string& text)
+{
+    onWindowThread([this, text = Q(text)] {
+        // A settings problem is hidden with the status line under the notice, so the notice names it too.
+        const QString& settings = window_.startupNotice_;
+        window_.GroupBox1->setDetails(settings.isEmpty() ? text : text + Q("\n　 ") + settings);
+    });
+}
+
 void WindowBridge::setClipboardText(const std::string& text)
 {
     onWindowThread([text = Q(text)] { QGuiApplication::clipboard()->setText(text); });
@@ -102,7 +111,7 @@ void WindowBridge::setClipboardText(const std::string& text)
 
 void WindowBridge::openInBrowser(const std::string& address)
 {
-    onWindowThread([this, address = Q(address)] { window_.browserOpener_(address); });
+    onWindowThread([this, address = Q(address)] { window_.openAddress(address); });
 }
 
 void WindowBridge::startExitTimer()
@@ -131,6 +140,11 @@ void WindowBridge::listingShown()
 void WindowBridge::filmsHandedOff(const std::vector<FilmHandOff>& films)
 {
     onWindowThread([this, copy = films]() mutable { window_.recordHandOffs(std::move(copy)); });
+}
+
+void WindowBridge::searchPagesShown(const SearchPages& pages)
+{
+    onWindowThread([this, pages] { window_.searchPaging_.arrived(pages); });
 }
 
 void WindowBridge::categoryTextThen(std::function<void(std::string)> answer)

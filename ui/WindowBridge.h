@@ -34,6 +34,7 @@ public:
     void setBrowsingEnabled(bool on) override;
     void setPageBoxEnabled(bool on) override;
     void setOfflinePanel(bool on) override;
+    void setOfflineReason(const std::string& text) override;
     void setClipboardText(const std::string& text) override;
     void openInBrowser(const std::string& address) override;
     void startExitTimer() override;
@@ -41,6 +42,7 @@ public:
     void setCategoryLock(CategoryLock lock) override;
     void listingShown() override;
     void filmsHandedOff(const std::vector<FilmHandOff>& films) override;
+    void searchPagesShown(const SearchPages& pages) override;
     void categoryTextThen(std::function<void(std::string)> answer) override;
     void messageBoxThen(const std::string& caption, const std::string& text, MessageKind kind,
                         std::function<void()> closed) override;

@@ -46,6 +46,7 @@ protected:
         Data record;
         record.Url = SearchUrl("新", server_.root());
         record.Page = "1";
+        record.Keyword = "新";
         return record;
     }
 };
@@ -116,9 +117,8 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
         {"search",
          SearchRecord(),
          true,
-         {"status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off", "pageBound 3",
-          "addRow 新0|2024-01-01|◎简介新", "addRow 新1|2024-01-02|◎简介新", "browsing on",
-          "status 【搜索页】内容获取成功！"}},
+         {"status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off", "addRow 新0|2024-01-01|◎简介新",
+          "addRow 新1|2024-01-02|◎简介新", "pageBound 1", "browsing on", "status 【搜索：新】第 1 页"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@ protected:
     {
         Data record;
         record.Url = SearchUrl(keyword, server_.root());
+        record.Keyword = keyword;
         record.Page = "1";
         host_.startSearch(record);
         host_.waitIdle();
@@ -38,9 +39,10 @@ TEST_F(SearchJobTest, WorksBeforeApprovalAndFillsGridAndLinks)
     RunSearch("流浪");
 
     EXPECT_THAT(surface_.calls(),
-                ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off", "pageBound 2",
-                            "addRow 流浪地球|2023-01-22|◎科幻巨制", "addRow 流浪猫|2022-05-01|◎纪录片", "browsing on",
-                            "status 【搜索页】内容获取成功！"));
+                ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off",
+                            "addRow 流浪地球|2023-01-22|◎科幻巨制", "addRow 流浪猫|2022-05-01|◎纪录片",
+                            "pageBound 1",  // 共2页 but no pager: nothing to turn
+                            "browsing on", "status 【搜索：流浪】第 1 页"));
     EXPECT_EQ(RowLinks.at(0), server_.root() + DetailPath(films[0]));
     EXPECT_EQ(RowLinks.at(1), server_.root() + DetailPath(films[1]));
 }

@@ -49,5 +49,26 @@ TEST(ProbeTest, AnyFailureCountsAsNoConnection)
     }
 }
 
+// The offline notice names the reason: each failure gives its own outcome.
+TEST(ProbeTest, AFailureSaysWhy)
+{
+    const std::string closed = std::to_string(ClosedPort());
+    const struct {
+        std::string url;
+        ProbeOutcome outcome;
+    } cases[] = {
+        {"http://127.0.0.1:" + closed + "/", ProbeOutcome::Refused},
+        {"ftp://127.0.0.1/", ProbeOutcome::BadAddress},
+        {"http://127.0.0.1:99999/", ProbeOutcome::BadAddress},
+        {"http://no-such-host.invalid/", ProbeOutcome::NoHost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(ProbeConnectionOutcome(c.url, kProbeTimeout), c.outcome);
+    }
+    FixtureServer server;
+    EXPECT_EQ(ProbeConnectionOutcome(server.root(), kProbeTimeout), ProbeOutcome::Connected);
+}
+
 }  // namespace
 }  // namespace quenlix::test

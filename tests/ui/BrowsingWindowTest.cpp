@@ -212,7 +212,7 @@ private slots:
 
         TypeText(window_->edtSerach, U("星"));
         QTest::mouseClick(window_->btnSerach, Qt::LeftButton);
-        QVERIFY(WaitForStatus(*window_, "【搜索页】内容获取成功！"));
+        QVERIFY(WaitForStatus(*window_, "【搜索：星】第 1 页"));
         QCOMPARE(RequestTargets(*server_).back(), std::string("/plus/search.php?kwtype=0&keyword=%D0%C7"));
         QCOMPARE(Column(window_->NextGrid1, 0), QStringList{U("星际航线")});
         QCOMPARE(Column(window_->NextGrid1, 2), QStringList{U("◎远航")});
@@ -280,7 +280,7 @@ private slots:
         openWindow();
         QTest::keyClick(window_->cbb1->lineEdit(), Qt::Key_A, Qt::ControlModifier);  // typing replaces it all
         TypeText(window_->cbb1->lineEdit(), U("<b>粗</b>"));
-        QVERIFY(WaitForStatus(*window_, "【<b>粗</b>】分类内容获取成功！"));
+        QVERIFY(WaitForStatus(*window_, "没有「<b>粗</b>」这个分类，已显示【最新电影】"));
         // Typed text that names no item loads the first category's list.
         QVERIFY(CountRequests(*server_, "/html/gndy/dyzz/list_23_1.html") >= 1);
         QCOMPARE(window_->NextGrid1->text(0, 0), U("<i>斜</i>"));

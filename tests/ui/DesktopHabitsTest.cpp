@@ -128,7 +128,7 @@ private slots:
         openWindow();
         window_->edtSerach->setText(U("星"));
         QTest::keyClick(window_->edtSerach, Qt::Key_Return);
-        QVERIFY(WaitForStatus(*window_, "【搜索页】内容获取成功！"));
+        QVERIFY(WaitForStatus(*window_, "【搜索：星】第 1 页"));
         QCOMPARE(RequestTargets(*server_).back(), std::string("/plus/search.php?kwtype=0&keyword=%D0%C7"));
         QCOMPARE(window_->NextGrid1->rowCount(), 1);
     }

@@ -62,7 +62,7 @@ class FilmDetailsDialogTest : public QObject {
         services.sizeLimits = sizeLimits;
         services.aria2 = std::move(aria2);
         services.copyText = [this](const std::string& text) { copied_.push_back(text); };
-        services.stateFile = (state_->path() / "dialogs.ini").string();
+        services.stateFile = (state_->path() / "windows.ini").string();
         auto dialog = std::make_unique<FilmDetailsDialog>(
             FilmDetailsFilm{"海港往事", "◎一个港口的故事", site_->url(target)}, std::move(services));
         dialog->show();

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(waitForDialog(1) != nullptr);
         QVERIFY(closeDialog());
         // The dialog's size is kept beside the settings.
-        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(config_->path() / "dialogs.ini"), kLongWait);
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(config_->path() / "windows.ini"), kLongWait);
     }
 
     void onlyTheCheckedFilesReachAria2()

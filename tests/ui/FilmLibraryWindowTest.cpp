@@ -98,7 +98,7 @@ class FilmLibraryWindowTest : public QObject {
     {
         window_->edtSerach->setText(U("影片"));
         window_->btnSerachClick();
-        return WaitForStatus(*window_, "【搜索页】内容获取成功！") && grid()->rowCount() == 2;
+        return WaitForStatus(*window_, "【搜索：影片】第 1 页") && grid()->rowCount() == 2;
     }
 
     std::size_t downloadsInAria2() const
@@ -151,7 +151,7 @@ private slots:
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QTRY_VERIFY_WITH_TIMEOUT(window_->filmLibrary() != nullptr, kLongWait);
-        QTRY_VERIFY_WITH_TIMEOUT(StatusText(*window_).startsWith(U("【游戏下载】分类内容获取成功")), kLongWait);
+        QTRY_VERIFY_WITH_TIMEOUT(StatusText(*window_) == U("【游戏下载】第 1 页没有影片"), kLongWait);
         QVERIFY(search());
     }
 
@@ -173,7 +173,7 @@ private slots:
 
         // Loaded again: no longer new, and unmarked.
         window_->scF5Activated();
-        QVERIFY(WaitForStatus(*window_, "【搜索页】内容获取成功！"));
+        QVERIFY(WaitForStatus(*window_, "【搜索：影片】第 1 页"));
         QTRY_VERIFY_WITH_TIMEOUT(
             grid()->rowCount() == 2 && grid()->model()->index(0, 0).data(Qt::AccessibleTextRole).isNull(), kLongWait);
         QVERIFY(grid()->markText(0).isEmpty());

@@ -192,7 +192,7 @@ private slots:
     {
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("status");
-        QTest::newRow("success") << U("星") << U("【搜索页】内容获取成功！");
+        QTest::newRow("success") << U("星") << U("【搜索：星】第 1 页");
         QTest::newRow("failure") << U("坏") << U("获取【搜索页】内容失败：服务器返回错误 500 Internal Server Error");
         QTest::newRow("Esc") << U("慢") << U("已取消");
     }
@@ -290,7 +290,10 @@ private slots:
         QCOMPARE(window_->cbb1->currentText(), boxText);
         QCOMPARE(window_->cbb1->lineEdit()->selectedText(), boxText.mid(typed.size()));
 
-        QVERIFY(WaitForStatus(*window_, ("【" + boxText + "】分类内容获取成功！").toUtf8()));
+        const QString loaded = window_->cbb1->findText(boxText) < 0
+                                   ? U("没有「") + boxText + U("」这个分类，已显示【最新电影】")
+                                   : U("【") + boxText + U("】分类内容获取成功！");
+        QVERIFY(WaitForStatus(*window_, loaded.toUtf8()));
         QCOMPARE(ShownList(*window_), target);
         QCOMPARE(ListRequests(*server_), listsBefore + 1);
         QCOMPARE(window_->selectedCategoryIndex(), window_->cbb1->findText(boxText));
@@ -340,8 +343,8 @@ private slots:
     {
         QTest::addColumn<bool>("checkFails");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("check running") << false << U("正在检查版本，请稍候");
-        QTest::newRow("check failed") << true << U("分类浏览不可用：版本检查未通过");
+        QTest::newRow("check running") << false << U("正在检查版本，请稍候；搜索仍可使用");
+        QTest::newRow("check failed") << true << U("分类浏览不可用：版本检查未通过，按 F5 重试；搜索仍可使用");
     }
 
     void lockedCategoriesSaySoWhileSearchAndCopyWork()
@@ -355,24 +358,26 @@ private slots:
                                          : ScriptedResponse::Stall("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n"));
         openUnapprovedWindow();
         if (checkFails) {
-            QVERIFY(WaitForStatus(*window_, "版本检查失败，分类浏览不可用：服务器返回错误 404 Not Found"));
+            QVERIFY(WaitForStatus(
+                *window_, "版本检查失败，分类浏览不可用：服务器返回错误 404 Not Found。按 F5 重试；搜索仍可使用"));
         } else {
             QTRY_COMPARE(CountRequests(*server_, "/version.html"), 1);
+            // From the first moment the status line says what the window waits for.
+            QVERIFY(WaitForStatus(*window_, ("正在连接 " + server_->root() + "，正在检查版本……").c_str()));
         }
         QTRY_COMPARE(window_->cbb1->toolTip(), reason);
 
-        window_->cbb1->setFocus();
-        QTest::keyClick(window_->cbb1, Qt::Key_Down);  // a pick
-        QCOMPARE(StatusText(*window_), reason);
-        window_->Label2->clear();
-        QTest::mouseClick(window_->UpDown1->upButton(), Qt::LeftButton);  // a page turn
-        QCOMPARE(StatusText(*window_), reason);
-        QCOMPARE(window_->Edit2->text(), U("1"));  // nothing turned
+        // The locked controls look locked and say why; nothing picks or turns through them.
+        QVERIFY(!window_->cbb1->isEnabled());
+        QVERIFY(!window_->UpDown1->isEnabled());
+        QCOMPARE(window_->UpDown1->toolTip(), reason);
+        QTest::mouseClick(window_->UpDown1->upButton(), Qt::LeftButton);
+        QCOMPARE(window_->Edit2->text(), U("1"));
         QCOMPARE(window_->UpDown1->position(), 1);
 
         window_->edtSerach->setText(U("星"));
         QTest::mouseClick(window_->btnSerach, Qt::LeftButton);
-        QVERIFY(WaitForStatus(*window_, "【搜索页】内容获取成功！"));
+        QVERIFY(WaitForStatus(*window_, "【搜索：星】第 1 页"));
         window_->NextGrid1->selectRow(0);
         window_->N2->trigger();
         QVERIFY(WaitForStatus(*window_, "下载地址复制成功!"));
@@ -442,11 +447,11 @@ private slots:
 
         window_->edtSerach->setText(U("星"));
         QTest::mouseClick(window_->btnSerach, Qt::LeftButton);
-        QVERIFY(WaitForStatus(*window_, "【搜索页】内容获取成功！"));
+        QVERIFY(WaitForStatus(*window_, "【搜索：星】第 1 页"));
         window_->edtSerach->setText(U("别的"));  // F5 repeats the search on screen, not the box's text
         window_->Label2->clear();
         QTest::keyClick(window_->NextGrid1, Qt::Key_F5);
-        QVERIFY(WaitForStatus(*window_, "【搜索页】内容获取成功！"));
+        QVERIFY(WaitForStatus(*window_, "【搜索：星】第 1 页"));
         QCOMPARE(CountRequests(*server_, "/plus/search.php?kwtype=0&keyword=%D0%C7"), 2);
     }
 
@@ -460,6 +465,8 @@ private slots:
         window_->cbb1->setFocus();
         QTest::keyClick(window_->cbb1, Qt::Key_Down);
         QVERIFY(WaitForStatus(*window_, "获取【国内电影】分类内容失败：服务器返回错误 500 Internal Server Error"));
+        QCOMPARE(window_->cbb1->currentText(), U("游戏下载"));  // given back with its rows
+        QCOMPARE(ShownList(*window_), QString::fromStdString(kGamesPage1));
         QTest::keyClick(window_->cbb1, Qt::Key_F5);
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
         QCOMPARE(window_->cbb1->currentText(), U("游戏下载"));
@@ -473,12 +480,14 @@ private slots:
         ServeSite(*server_);
         server_->on("/version.html", ScriptedResponse::Status(503, "Service Unavailable"));
         openUnapprovedWindow();
-        QVERIFY(WaitForStatus(*window_, "版本检查失败，分类浏览不可用：服务器返回错误 503 Service Unavailable"));
-        QTRY_COMPARE(window_->cbb1->toolTip(), U("分类浏览不可用：版本检查未通过"));
+        QVERIFY(WaitForStatus(
+            *window_,
+            "版本检查失败，分类浏览不可用：服务器返回错误 503 Service Unavailable。按 F5 重试；搜索仍可使用"));
+        QTRY_COMPARE(window_->cbb1->toolTip(), U("分类浏览不可用：版本检查未通过，按 F5 重试；搜索仍可使用"));
 
         server_->on("/version.html", VersionPage("1.1.0.0"));
         QTest::keyClick(window_->NextGrid1, Qt::Key_F5);
-        QCOMPARE(window_->cbb1->toolTip(), U("正在检查版本，请稍候"));
+        QCOMPARE(window_->cbb1->toolTip(), U("正在检查版本，请稍候；搜索仍可使用"));
         QVERIFY(WaitForStatus(*window_, kGamesLoaded));
         QTRY_VERIFY(window_->cbb1->toolTip().isEmpty());
         QCOMPARE(CountRequests(*server_, "/version.html"), 2);
@@ -491,8 +500,8 @@ private slots:
     {
         QTest::addColumn<bool>("search");
         QTest::addColumn<QString>("status");
-        QTest::newRow("search") << true << U("【搜索页】内容获取成功！，没有找到影片");
-        QTest::newRow("category page") << false << U("【国内电影】分类内容获取成功！，没有找到影片");
+        QTest::newRow("search") << true << U("【搜索：无】没有找到影片");
+        QTest::newRow("category page") << false << U("【国内电影】第 1 页没有影片");
     }
 
     void emptyResultsSaySo()
@@ -542,6 +551,14 @@ private slots:
         }
         QCOMPARE(window_->Edit2->text(), U("1"));
         QCOMPARE(window_->UpDown1->position(), 1);
+        // The rows on screen before the turn are back, and their links with them.
+        QCOMPARE(window_->NextGrid1->rowCount(), 2);
+        QCOMPARE(ShownList(*window_), QString::fromStdString(kGamesPage1));
+        window_->NextGrid1->selectRow(1);
+        window_->N2->trigger();
+        QVERIFY(WaitForStatus(*window_, "下载地址复制成功!"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), U("ftp://dl.example/8.mkv\r\n"));
+        window_->Edit2->setFocus();
         const int listsBefore = ListRequests(*server_);
         QTest::qWait(100);
         QCOMPARE(ListRequests(*server_), listsBefore);  // setting it back loads nothing
@@ -570,6 +587,35 @@ private slots:
         window_->mniOpenPage->trigger();
         QCOMPARE(opened_, QStringList{QString::fromStdString(server_->url("/html/gndy/dyzz/20240111/8.html"))});
         QCOMPARE(StatusText(*window_), U("已在浏览器中打开影片页"));
+    }
+
+    // With no film selected the popup's film items are off; Ctrl+C follows the controls again once it is gone.
+    void thePopupOffersOnlyWhatCanBeDone()
+    {
+        openWindow();
+        window_->NextGrid1->clearSelection();
+        for (const bool selected : {false, true}) {
+            if (selected) {
+                window_->NextGrid1->selectRow(0);
+            }
+            window_->pm1->popup(window_->mapToGlobal(QPoint(20, 20)));
+            for (QAction* item : {window_->N2, window_->N3, window_->mniOpenPage}) {
+                QCOMPARE(item->isEnabled(), selected);
+            }
+            window_->pm1->hide();
+            QTRY_VERIFY(window_->N2->isEnabled());
+        }
+    }
+
+    // No browser could be started: the status names the address, and nothing claims the page was opened.
+    void aBrowserThatCannotStartIsNoSuccess()
+    {
+        openWindow();
+        window_->setBrowserLauncher([](const QString&) { return false; });
+        window_->NextGrid1->selectRow(0);
+        window_->mniOpenPage->trigger();
+        const QString address = QString::fromStdString(server_->url("/html/gndy/dyzz/20240110/7.html"));
+        QCOMPARE(StatusText(*window_), U("无法打开浏览器：") + address);
     }
 
     void openInBrowserRefusesAnythingOffTheSite_data()

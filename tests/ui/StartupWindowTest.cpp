@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "startup/OwnVersion.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/FilmGrid.h"
 #include "ui/PageSpinner.h"
@@ -64,7 +65,7 @@ private slots:
     {
         TForm1 window(OfflineSettings());
         QCOMPARE(window.size(), QSize(658, 300));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QCOMPARE(window.minimumSize(), QSize(658, 300));  // it opens at its smallest and may grow
         QVERIFY(window.windowTitle().endsWith(U("  By:Quenlix 开发组    QQ:000000")));
         QVERIFY(window.windowTitle().startsWith(U("Kelvaro电影下载  【珍爱生命，远离广告】")));
         for (const char* name : {"NextGrid1", "Label2", "edtSerach", "btnSerach", "cbb1", "Label1", "Edit2", "UpDown1",
@@ -77,7 +78,7 @@ private slots:
         QCOMPARE(window.cbb1->currentIndex(), -1);
         QCOMPARE(window.Edit2->text(), U("1"));
         QVERIFY(!window.Edit2->isEnabled());
-        QVERIFY(window.Edit2->isReadOnly());
+        QVERIFY(!window.Edit2->isReadOnly());  // a page number can be typed
         QCOMPARE(window.UpDown1->minimum(), 1);
         QCOMPARE(window.UpDown1->maximum(), 100);
         QCOMPARE(window.UpDown1->position(), 1);
@@ -88,8 +89,11 @@ private slots:
         QCOMPARE(window.NextGrid1->model()->headerData(2, Qt::Horizontal).toString(), U("简介"));
         QVERIFY(!window.Timer1->isActive());
         QCOMPARE(window.Timer1->interval(), 1000);
-        QCOMPARE(window.Memo2->toPlainText(),
-                 U("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！"));
+        // The notice's own text, then the address that could not be reached and why.
+        const QString notice = window.Memo2->toPlainText();
+        QVERIFY(notice.startsWith(U("\n\n　 本程序依靠网络支持，您目前没有接入网络，非常遗憾，请检查后再试！！\n　 ")));
+        QVERIFY2(notice.contains(U("无法连接 http://127.0.0.1:1")) && notice.endsWith(U("：连接被拒绝")),
+                 qPrintable(notice));
         // No label anywhere interprets markup.
         for (const QLabel* label : window.findChildren<QLabel*>()) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -214,7 +218,8 @@ private slots:
         QVERIFY(box != nullptr);
         QCOMPARE(box->windowTitle(), U("关于作者这个二货"));
         QCOMPARE(box->text(), U(" \n\r作者：Quenlix 开发组 \n\r\n\rQQ: 000000 \n\r\n\rE-Mail: quenlix@example.com"
-                                "\n\r\n\rhttp://127.0.0.1:1/maker.html"));
+                                "\n\r\n\rhttp://127.0.0.1:1/maker.html\n\r\n\r版本：") +
+                                  QString::fromStdString(GetOwnVersion()));
         QCOMPARE(box->icon(), QMessageBox::Information);
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QVERIFY(opened.isEmpty());
