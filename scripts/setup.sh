@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcpp-httplib-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-wqy-microhei qt6-translations-l10n
   appstream
   xvfb xauth

@@ -137,6 +137,14 @@ void FilmGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void FilmGrid::selectFirstRow()
+{
+    if (rowCount() > 0) {
+        selectionModel()->setCurrentIndex(model()->index(0, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
 void FilmGrid::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {

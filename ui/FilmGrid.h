@@ -24,6 +24,8 @@ public:
     // A listing's rows, appended at the end in one step, unsorted.
     void addRows(std::vector<FilmRow> rows);
 
+    // The first row becomes the current and selected one, so the keyboard acts on a film at once.
+    void selectFirstRow();
     int rowCount() const { return films_->rowCount(); }
     QString text(int row, int column) const { return films_->text(row, column); }
 

@@ -19,6 +19,7 @@
 #include "startup/Aria2Setup.h"
 #include "startup/MakerInfo.h"
 #include "startup/OwnVersion.h"
+#include "ui/ApplicationSetup.h"
 #include "ui/CategoryCompleter.h"
 #include "ui/FilmGrid.h"
 #include "ui/MinimumHeightDelegate.h"
@@ -44,6 +45,7 @@ TForm1::TForm1(JobSettings settings, QWidget* parent)
 {
     host_.follow(settings_);
     setupUi(this);
+    setWindowIcon(ProjectIcon());
     Memo2 = GroupBox1->Memo2;
     Button2 = GroupBox1->Button2;
     Button3 = GroupBox1->Button3;
@@ -486,6 +488,7 @@ void TForm1::rememberShownListing()
     shown_.categoryTyped = categoryTyped_;
     shown_.page = Edit2->text();
     showPageCount();
+    NextGrid1->selectFirstRow();
 }
 
 }  // namespace quenlix

@@ -96,7 +96,11 @@ void TForm1::applyLockToControls(bool browsingOn)
 
 void TForm1::giveBackShownListing()
 {
-    if (!shownRows_.restore(*NextGrid1) || !shown_.any || searchPaging_.showsSearch()) {
+    if (!shownRows_.restore(*NextGrid1)) {
+        return;
+    }
+    NextGrid1->selectFirstRow();
+    if (!shown_.any || searchPaging_.showsSearch()) {
         return;
     }
     // The category box names the listing on screen again, as F5 would reload it.

@@ -72,6 +72,7 @@ private slots:
                                  "GroupBox1", "Memo2", "Button2", "pm1", "N2", "N1", "Timer1"}) {
             QVERIFY2(window.findChild<QObject*>(QString::fromLatin1(name)) != nullptr, name);
         }
+        QVERIFY(!window.windowIcon().isNull());  // the project's own, not the platform's blank one
         QCOMPARE(window.cbb1->count(), 11);
         QCOMPARE(window.cbb1->itemText(10), U("1024电影"));
         QCOMPARE(window.cbb1->currentText(), U("最新电影"));
@@ -122,7 +123,7 @@ private slots:
         QVERIFY(window.cbb1->isEnabled() && window.btnSerach->isEnabled() && window.N2->isEnabled());
     }
 
-    void approvedWindowTabsThroughTheBrowsingControlsInOrder()
+    void approvedWindowTabsThroughTheControlsInLayoutOrder()
     {
         FixtureServer server;
         server.on("/version.html", VersionPage("1.1.0.0"));
@@ -135,10 +136,11 @@ private slots:
 
         const QList<QWidget*> reached = TabCycle(window);
         auto isCategoryBox = [&](QWidget* w) { return w == window.cbb1 || window.cbb1->isAncestorOf(w); };
-        QCOMPARE(reached.at(0), window.Edit2);
-        QVERIFY(isCategoryBox(reached.at(1)));
-        QCOMPARE(reached.at(2), window.edtSerach);
-        QCOMPARE(reached.at(3), window.btnSerach);
+        // Left to right along the bottom row, as the controls stand.
+        QCOMPARE(reached.at(0), window.edtSerach);
+        QCOMPARE(reached.at(1), window.btnSerach);
+        QVERIFY(isCategoryBox(reached.at(2)));
+        QCOMPARE(reached.at(3), window.Edit2);
         QCOMPARE(reached.at(4), window.NextGrid1);  // the hidden panel is skipped
     }
 
