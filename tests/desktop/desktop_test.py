@@ -643,6 +643,74 @@ def escape_cancels_a_stalled_load(desktop):
         desktop.start_site()
 
 
+def escape_gives_back_the_listing(desktop):
+    """After Esc the listing that was on screen is back: its page number, its rows and their links."""
+    film = desktop.films(category=1, page=2)[0]
+    expected = addresses_of(desktop, [film])
+    desktop.wait_for_browsing()
+    desktop.click(PAGE_BOX)
+    desktop.key("ctrl+a", "ctrl+c")
+    desktop.wait_until("page box reading 2 again on the clipboard", desktop.clipboard, lambda text: text == "2")
+    desktop.click(desktop.row(0))
+    desktop.key("ctrl+c")
+    desktop.wait_until("the first film of page 2 copied again", desktop.clipboard, lambda text: text == expected)
+
+
+def window_size(desktop):
+    out = desktop.tool("xdotool", "getwindowgeometry", desktop.main_window())
+    return next(line.split()[-1] for line in out.splitlines() if "Geometry:" in line)
+
+
+def resize_window(desktop):
+    """The window grows: the controls keep to its bottom right corner and the grid shows more rows, each a film
+    that can be copied. Back to its first size at the end, where the later steps expect its controls."""
+    grown = (900, 600)
+    grow = (grown[0] - 658, grown[1] - 300)
+    deep_row = 14  # below the grid's bottom edge at the first size
+    film = desktop.films(category=1, page=2)[deep_row]
+    expected = addresses_of(desktop, [film])
+    desktop.wait_for_browsing()
+    desktop.tool("xdotool", "windowsize", desktop.main_window(), str(grown[0]), str(grown[1]))
+    desktop.wait_until("the window at 900x600", lambda: window_size(desktop), lambda size: size == "900x600")
+    desktop.origins.clear()
+    moved_caption = (SEARCH_CAPTION[0] + grow[0], SEARCH_CAPTION[1] + grow[1], *SEARCH_CAPTION[2:])
+    desktop.wait_until("搜索 at the window's bottom right",
+                       lambda: min(level for level, _ in desktop.screen.pixels(desktop.origin(), moved_caption)),
+                       lambda darkest: darkest < 100)
+    desktop.click(desktop.row(deep_row))
+    desktop.key("ctrl+c")
+    desktop.wait_until(f"film {deep_row + 1} of the taller grid copied", desktop.clipboard,
+                       lambda text: text == expected)
+    desktop.tool("xdotool", "windowsize", desktop.main_window(), "658", "300")
+    desktop.wait_until("the window back at 658x300", lambda: window_size(desktop), lambda size: size == "658x300")
+    desktop.origins.clear()
+    desktop.wait_for_browsing()
+
+
+def search_paged_to_page_2(desktop):
+    """A search with several result pages: the page arrow turns to the search's own page 2, not a category's."""
+    desktop.wait_for_browsing()
+    since = len(desktop.requests())
+    desktop.click(SEARCH_BOX)
+    desktop.key("ctrl+a")
+    desktop.paste("2026")
+    desktop.key("Return")
+    desktop.wait_for_requests(["/plus/search.php?kwtype=0&keyword=%32%30%32%36"], since)  # every byte encoded
+    desktop.wait_for_browsing()
+    since = len(desktop.requests())
+    desktop.click(SPINNER_RIGHT_ARROW)
+
+    def page_two(lines):
+        return any(line.startswith("GET /plus/search.php?") and "PageNo=2&" in line + "&"
+                   and ("keyword=2026" in line or "keyword=%32%30%32%36" in line) and line.endswith(" 200")
+                   for line in lines[since:])
+
+    desktop.wait_until("page 2 of the search for 2026 in the site log", desktop.requests, page_two)
+    desktop.wait_for_browsing()
+    if list_requests(desktop, since):
+        raise StepFailed(f"the page arrow after a search loaded {list_requests(desktop, since)}")
+
+
 def terminate_while_loading(desktop):
     desktop.start_quenlix()
     desktop.main_window()
@@ -739,8 +807,11 @@ STEPS = [
     copy_from_keyboard_menu,
     send_two_films_to_aria2,
     escape_cancels_a_stalled_load,
+    escape_gives_back_the_listing,
+    resize_window,
     search,
     search_with_enter,
+    search_paged_to_page_2,
     arrow_through_categories,
     type_category_name,
     close_through_window_manager,
