@@ -2,19 +2,73 @@
 // Usage: quenlix-screenshot OUTPUT.png [SITE_ROOT]   (SITE_ROOT defaults to the configured one)
 // With QUENLIX_SCREENSHOT_LIBRARY=FILE the window keeps its film library there, waits for the grid's marks, and
 // also saves the library window, searched for QUENLIX_SCREENSHOT_SEARCH, as OUTPUT-library.png.
+// QUENLIX_SCREENSHOT_SCENE picks another picture:
+//   search  the search for 2026 turned to its page 2
+//   grown   the window at 1000 x 560
+//   locked  a site whose version page is missing: category browsing locked, search still open
+// Offline (a SITE_ROOT nobody answers at), the notice with its reason is the picture.
 // Runs on any Qt platform; QT_QPA_PLATFORM=offscreen needs no display.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <cstdio>
+#include <functional>
 
 #include "ui/ApplicationSetup.h"
 #include "ui/FilmGrid.h"
 #include "ui/LibraryWindow.h"
+#include "ui/PageSpinner.h"
 #include "ui/Unit1.h"
+
+namespace {
+
+constexpr int kLongestWait = 20000;
+
+// Runs the event loop until done() or the longest wait; false when it gave up.
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > kLongestWait) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+void Settle(int milliseconds)
+{
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+bool StatusSays(const quenlix::TForm1& window, const QString& text)
+{
+    return window.Label2->text().contains(text);
+}
+
+// The search for 2026, turned to its second page.
+bool ShowSearchPageTwo(quenlix::TForm1& window)
+{
+    window.edtSerach->setText(QStringLiteral("2026"));
+    window.btnSerachClick();
+    if (!WaitFor([&] { return StatusSays(window, QStringLiteral("【搜索：2026】第 1 页")); })) {
+        return false;
+    }
+    window.UpDown1->stepBy(1);
+    return WaitFor([&] { return StatusSays(window, QStringLiteral("【搜索：2026】第 2 页")); });
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,8 +78,12 @@ int main(int argc, char* argv[])
         return 2;
     }
     quenlix::PrepareApplication(application);
-    const quenlix::JobSettings settings =
+    const QString scene = qEnvironmentVariable("QUENLIX_SCREENSHOT_SCENE");
+    quenlix::JobSettings settings =
         argc >= 3 ? quenlix::JobSettings::AtRoot(argv[2]) : quenlix::JobSettings::Configured();
+    if (scene == QStringLiteral("locked")) {
+        settings.versionPageUrl = settings.siteRoot + "/no-such-version-page.html";
+    }
 
     quenlix::TForm1 window(settings);
     window.setBrowserOpener([](const QString&) {});
@@ -34,27 +92,29 @@ int main(int argc, char* argv[])
     if (!library.isEmpty()) {
         window.useLibrary(library.toStdString());
     }
+    if (scene == QStringLiteral("grown")) {
+        window.resize(1000, 560);
+    }
     window.show();
 
-    QElapsedTimer waited;
-    waited.start();
     // Offline, the no-network panel is the picture.
-    while (!window.GroupBox1->isVisible() &&
-           (window.NextGrid1->rowCount() == 0 || !window.Label2->text().contains(QStringLiteral("成功")))) {
-        if (waited.elapsed() > 20000) {
-            std::fprintf(stderr, "no listing arrived within 20 s; saving the window as it is\n");
-            break;
+    const bool arrived = WaitFor([&] {
+        if (window.GroupBox1->isVisible()) {
+            return true;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (scene == QStringLiteral("locked")) {
+            return StatusSays(window, QStringLiteral("版本检查失败"));
+        }
+        return window.NextGrid1->rowCount() > 0 && StatusSays(window, QStringLiteral("成功"));
+    });
+    bool shown = arrived;
+    if (arrived && scene == QStringLiteral("search")) {
+        shown = ShowSearchPageTwo(window);
     }
-    const auto settle = [](int milliseconds) {
-        QElapsedTimer settling;
-        settling.start();
-        while (settling.elapsed() < milliseconds) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-    };
-    settle(library.isEmpty() ? 0 : 1500);  // the marks are read on a thread of their own
+    if (!shown) {
+        std::fprintf(stderr, "the scene did not come about within 20 s; saving the window as it is\n");
+    }
+    Settle(library.isEmpty() ? 200 : 1500);  // the marks are read on a thread of their own
     const QString output = QString::fromLocal8Bit(argv[1]);
     if (!window.grab().save(output, "PNG")) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
@@ -62,14 +122,14 @@ int main(int argc, char* argv[])
     }
     if (!library.isEmpty()) {
         window.mniLibraryClick();
-        settle(500);
-        if (quenlix::LibraryWindow* shown = window.libraryWindow()) {
-            shown->searchField()->setText(qEnvironmentVariable("QUENLIX_SCREENSHOT_SEARCH"));
-            settle(1000);
+        Settle(500);
+        if (quenlix::LibraryWindow* libraryWindow = window.libraryWindow()) {
+            libraryWindow->searchField()->setText(qEnvironmentVariable("QUENLIX_SCREENSHOT_SEARCH"));
+            Settle(1000);
             QString libraryOutput = output;
             libraryOutput.replace(QStringLiteral(".png"), QStringLiteral("-library.png"));
-            shown->grab().save(libraryOutput, "PNG");
+            libraryWindow->grab().save(libraryOutput, "PNG");
         }
     }
-    return 0;
+    return shown ? 0 : 1;
 }

@@ -17,6 +17,7 @@ namespace quenlix {
 namespace {
 
 constexpr std::array<int, FilmListModel::kColumns> kColumnWidths{298, 92, 232};
+constexpr int kFirstGridWidth = 641;  // the width the columns above were laid out for
 
 }  // namespace
 
@@ -135,6 +136,13 @@ void FilmGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void FilmGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    const int extra = std::max(0, width() - kFirstGridWidth);
+    setColumnWidth(FilmListModel::kColumns - 1, kColumnWidths.back() + extra);
 }
 
 void FilmGrid::selectFirstRow()

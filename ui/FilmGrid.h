@@ -54,6 +54,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // A grid wider than its first width gives the extra room to the 简介 column, where text is cut off first.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool isElided(const QModelIndex& index);

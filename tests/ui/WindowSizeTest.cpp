@@ -59,6 +59,10 @@ private slots:
         QCOMPARE(window->btnSerach->geometry(), QRect(352 + dx, 270 + dy, 73, 25));
         QCOMPARE(window->UpDown1->geometry(), QRect(600 + dx, 272 + dy, 36, 21));
         QCOMPARE(window->Edit2->geometry(), QRect(570 + dx, 272 + dy, 30, 21));
+        // The extra width goes to the 简介 column; the others keep theirs.
+        QCOMPARE(window->NextGrid1->columnWidth(0), 298);
+        QCOMPARE(window->NextGrid1->columnWidth(1), 92);
+        QCOMPARE(window->NextGrid1->columnWidth(2), 232 + dx);
     }
 
     void theMaximizeButtonIsThere()
