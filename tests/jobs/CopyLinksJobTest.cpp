@@ -12,7 +12,7 @@ using ::testing::StartsWith;
 
 class CopyLinksJobTest : public JobTest {
 protected:
-    void RunCopy(int row, const std::string& ownLink = {})
+    void runCopy(int row, const std::string& ownLink = {})
     {
         Data record;
         record.Num = row;
@@ -30,7 +30,7 @@ TEST_F(CopyLinksJobTest, CopiesTheAddressesOfTheRowsDetailPage)
                SitePage("<td><a href=\"ftp://a:a@dy.example:21/影片.mkv\">下载</a></td>\n"
                         "<td>\"ftp://b.example/2.rmvb\"</td>"));
 
-    RunCopy(3);
+    runCopy(3);
 
     EXPECT_THAT(surface_.calls(),
                 ElementsAre("status 开始分析下载地址......", "browsing off",
@@ -46,7 +46,7 @@ TEST_F(CopyLinksJobTest, ControlCharactersInAnAddressArePercentEncoded)
     server_.on("/html/gndy/dyzz/20240101/1.html",
                SitePage(DetailPage({"ftp://h.example/\x1b]0;PWNED\x07\x1b[31m red.mkv", "ftp://h/a\tftp://evil/b"})));
 
-    RunCopy(0);
+    runCopy(0);
 
     EXPECT_THAT(surface_.callsStartingWith("clipboard"),
                 ElementsAre("clipboard ftp://h.example/%1B]0;PWNED%07%1B[31m red.mkv\r\nftp://h/a%09ftp://evil/b\r\n"));
@@ -63,7 +63,7 @@ TEST_F(CopyLinksJobTest, NoRowOrNoDetailPageOnlySaysSo)
                           Case{25, "status 该影片没有下载地址页"}}) {
         SCOPED_TRACE(c.row);
         const std::size_t before = surface_.calls().size();
-        RunCopy(c.row);
+        runCopy(c.row);
         const std::vector<std::string> calls = surface_.calls();
         EXPECT_THAT(std::vector(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
                     ElementsAre(c.status));
@@ -76,7 +76,7 @@ TEST_F(CopyLinksJobTest, RowPastTheTableCopiesFromItsOwnLink)
 {
     RowLinks.set(24, server_.url("/slot24.html"));
     server_.on("/row25.html", SitePage(DetailPage({"ftp://dl.example/25.mkv"})));
-    RunCopy(25, server_.url("/row25.html"));
+    runCopy(25, server_.url("/row25.html"));
     EXPECT_THAT(surface_.calls(),
                 ElementsAre("status 开始分析下载地址......", "browsing off", "clipboard ftp://dl.example/25.mkv\r\n",
                             "status 下载地址复制成功!", "browsing on"));
@@ -88,7 +88,7 @@ TEST_F(CopyLinksJobTest, PageWithoutAddressLeavesClipboardAlone)
 {
     RowLinks.set(0, server_.url("/detail.html"));
     server_.on("/detail.html", SitePage("<a href='ftp://single.quoted/x'>x</a> FTP://upper/\"ftp://broken\n\""));
-    RunCopy(0);
+    runCopy(0);
     EXPECT_THAT(surface_.calls(),
                 ElementsAre("status 开始分析下载地址......", "browsing off", "status 未找到下载地址", "browsing on"));
 }
@@ -96,7 +96,7 @@ TEST_F(CopyLinksJobTest, PageWithoutAddressLeavesClipboardAlone)
 TEST_F(CopyLinksJobTest, FetchFailureRestoresBrowsingAndReports)
 {
     RowLinks.set(0, server_.url("/missing.html"));
-    RunCopy(0);
+    runCopy(0);
     const std::vector<std::string> calls = surface_.calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_THAT(calls[2], StartsWith("status 分析下载地址失败："));

@@ -41,7 +41,7 @@ std::chrono::milliseconds TimeToIdle(JobHost& host)
 
 class JobHostTest : public JobTest {
 protected:
-    Data SearchRecord() const
+    Data searchRecord() const
     {
         Data record;
         record.Url = SearchUrl("新", server_.root());
@@ -76,7 +76,7 @@ TEST_F(JobHostTest, AJobStartedAfterTheStoreChangedLinksToItsNewRoot)
     const auto store =
         std::make_shared<SettingsStore>(SettingsFor(server_).asSettings(), (folder.path() / "quenlix.conf").string());
     host_.follow(store);
-    RunList("1");
+    runList("1");
     EXPECT_EQ(RowLinks.at(0), server_.root() + DetailPath(films[0]));
 
     Settings edited = store->forEditing();
@@ -84,7 +84,7 @@ TEST_F(JobHostTest, AJobStartedAfterTheStoreChangedLinksToItsNewRoot)
     store->save(edited);
     EXPECT_EQ(host_.settings().siteRoot, "http://127.0.0.1:9");
     EXPECT_EQ(host_.settings().limits.connectTimeout, SettingsFor(server_).limits.connectTimeout);
-    RunList("1");
+    runList("1");
     EXPECT_EQ(RowLinks.at(0), "http://127.0.0.1:9" + DetailPath(films[0]));
 }
 
@@ -110,12 +110,12 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
     };
     const std::vector<Case> cases = {
         {"list page 2",
-         ListRecord("2"),
+         listRecord("2"),
          false,
          {"status 正在获取【国内电影】分类内容,请稍等......", "clearRows", "browsing off", "pageText 2", "pageBound 3",
           AddRowCall(newer[0]), AddRowCall(newer[1]), "browsing on", "status 【国内电影】分类内容获取成功！"}},
         {"search",
-         SearchRecord(),
+         searchRecord(),
          true,
          {"status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off", "addRow 新0|2024-01-01|◎简介新",
           "addRow 新1|2024-01-02|◎简介新", "pageBound 1", "browsing on", "status 【搜索：新】第 1 页"}},
@@ -126,7 +126,7 @@ TEST_F(JobHostTest, NewerListingSupersedesOlderOne)
         JobHost host(surface_, SettingsFor(server_));
         const std::size_t before = surface_.calls().size();
 
-        host.startList(ListRecord("1"));
+        host.startList(listRecord("1"));
         ASSERT_TRUE(surface_.waitFor("pageText 1", before));  // the older job is fetching now
         c.isSearch ? host.startSearch(c.newerRecord) : host.startList(c.newerRecord);
         host.waitIdle();
@@ -148,7 +148,7 @@ TEST_F(JobHostTest, ShutdownAbandonsStalledJobsAndSilencesThem)
     server_.onAny([](const std::string&) { return StalledPage(); });
     RowLinks.set(0, server_.url("/detail.html"));
 
-    host_.startList(ListRecord("1"));
+    host_.startList(listRecord("1"));
     Data copy;
     copy.Num = 0;
     host_.startCopyLinks(copy);
@@ -157,7 +157,7 @@ TEST_F(JobHostTest, ShutdownAbandonsStalledJobsAndSilencesThem)
 
     host_.shutdown();
     const std::vector<std::string> atShutdown = surface_.calls();
-    host_.startSearch(SearchRecord());  // started after the end: never runs
+    host_.startSearch(searchRecord());  // started after the end: never runs
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     EXPECT_EQ(surface_.calls(), atShutdown);
@@ -177,8 +177,8 @@ TEST_F(JobHostTest, EscCancelsTheRunningBrowsingJob)
         const char* name;
         std::function<void()> start;
     } cases[] = {
-        {"list", [&] { host_.startList(ListRecord("1")); }},
-        {"search", [&] { host_.startSearch(SearchRecord()); }},
+        {"list", [&] { host_.startList(listRecord("1")); }},
+        {"search", [&] { host_.startSearch(searchRecord()); }},
         {"copy links", [&] { host_.startCopyLinks(copy); }},
     };
     for (const auto& [name, start] : cases) {
@@ -243,7 +243,7 @@ TEST_F(JobHostTest, AJobWaitingForTheWindowEndsWhenStopped)
         JobHost host(window, SettingsFor(server_));
         NetworkOk = true;
         VersionOk = true;
-        host.startList(ListRecord("1"));
+        host.startList(listRecord("1"));
         ASSERT_TRUE(window.waitFor("status asked categoryText"));
 
         EXPECT_TRUE(host.cancelBrowsingJobs());
@@ -294,13 +294,13 @@ TEST_F(JobHostTest, SupersededListingJobIsCancelledAtOnce)
 {
     server_.on("/html/gndy/china/list_4_1.html", StalledPage());
     server_.on("/html/gndy/china/list_4_2.html", SitePage(CategoryPage(Films(1, "新"), 3)));
-    host_.startList(ListRecord("1"));
+    host_.startList(listRecord("1"));
     ASSERT_TRUE(surface_.waitFor("pageText 1"));
     while (server_.requests().empty()) {
         std::this_thread::sleep_for(5ms);
     }
 
-    host_.startList(ListRecord("2"));
+    host_.startList(listRecord("2"));
     EXPECT_LT(TimeToIdle(host_), 5000ms);
     EXPECT_EQ(surface_.calls().back(), "status 【国内电影】分类内容获取成功！");
     EXPECT_THAT(surface_.callsStartingWith("status 已取消"), IsEmpty());  // replaced, not cancelled by the user
@@ -340,7 +340,7 @@ TEST_F(JobHostTest, JobWithoutAThreadIsReportedAndBrowsingStaysUsable)
             threadsFail = true;
         }
         if (threadsFail) {
-            EXPECT_NO_THROW(host_.startSearch(SearchRecord()));
+            EXPECT_NO_THROW(host_.startSearch(searchRecord()));
         }
     }
     if (surface_.calls().empty()) {

@@ -51,23 +51,23 @@ protected:
     }
 
     // The list prefix of a category, as the window fills Data.Url.
-    std::string ListPrefix(const std::string& path = "/html/gndy/china/list_4_") const { return server_.root() + path; }
+    std::string listPrefix(const std::string& path = "/html/gndy/china/list_4_") const { return server_.root() + path; }
 
-    Data ListRecord(const std::string& page, const std::string& path = "/html/gndy/china/list_4_") const
+    Data listRecord(const std::string& page, const std::string& path = "/html/gndy/china/list_4_") const
     {
         Data record;
-        record.Url = ListPrefix(path);
+        record.Url = listPrefix(path);
         record.Page = page;
         return record;
     }
 
-    void RunList(const std::string& page, const std::string& path = "/html/gndy/china/list_4_")
+    void runList(const std::string& page, const std::string& path = "/html/gndy/china/list_4_")
     {
-        host_.startList(ListRecord(page, path));
+        host_.startList(listRecord(page, path));
         host_.waitIdle();
     }
 
-    std::vector<std::string> Slots() const
+    std::vector<std::string> slots() const
     {
         std::vector<std::string> slots;
         for (int i = 0; i < static_cast<int>(RowLinkTable::kSlots); ++i) {

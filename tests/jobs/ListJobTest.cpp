@@ -16,7 +16,7 @@ using ListJobTest = JobTest;
 TEST_F(ListJobTest, OnlineBeforeApprovalDoesNothingAtAll)
 {
     NetworkOk = true;  // the probe found the network; the version check has not approved yet
-    RunList("1");
+    runList("1");
     EXPECT_THAT(surface_.calls(), IsEmpty());
     EXPECT_EQ(surface_.categoryReads(), 0);
     EXPECT_THAT(server_.requests(), IsEmpty());
@@ -30,7 +30,7 @@ TEST_F(ListJobTest, LoadsThePageIntoGridLinksAndPageBound)
                                      {"流浪地球", "2023-01-22", "科幻巨制", 12}};
     server_.on("/html/gndy/china/list_4_2.html", SitePage(CategoryPage(films, 57)));
 
-    RunList("2");
+    runList("2");
 
     EXPECT_THAT(surface_.calls(),
                 ElementsAre("status 正在获取【国内电影】分类内容,请稍等......", "clearRows", "browsing off",
@@ -48,18 +48,18 @@ TEST_F(ListJobTest, ShorterListingLeavesOlderLinksInLaterSlots)
     server_.on("/html/gndy/china/list_4_1.html", SitePage(CategoryPage(first, 3)));
     server_.on("/html/gndy/china/list_4_2.html", SitePage(CategoryPage(second, 3)));
 
-    RunList("1");
+    runList("1");
     std::vector<std::string> expected;
     for (const Film& film : first) {
         expected.push_back(server_.root() + DetailPath(film));
     }
-    EXPECT_THAT(Slots(), ElementsAreArray(expected));
+    EXPECT_THAT(slots(), ElementsAreArray(expected));
 
-    RunList("2");
+    runList("2");
     for (std::size_t i = 0; i < second.size(); ++i) {
         expected[i] = server_.root() + DetailPath(second[i]);
     }
-    EXPECT_THAT(Slots(), ElementsAreArray(expected));
+    EXPECT_THAT(slots(), ElementsAreArray(expected));
 }
 
 TEST_F(ListJobTest, RowsPastTheTableStillReachTheGrid)
@@ -67,7 +67,7 @@ TEST_F(ListJobTest, RowsPastTheTableStillReachTheGrid)
     const std::vector<Film> films = Films(27, "C", 100);
     server_.on("/html/gndy/china/list_4_1.html", SitePage(CategoryPage(films, 1)));
 
-    RunList("1");
+    runList("1");
 
     EXPECT_EQ(surface_.callsStartingWith("addRow").size(), 27u);
     EXPECT_EQ(RowLinks.at(24), server_.root() + DetailPath(films[24]));
@@ -77,7 +77,7 @@ TEST_F(ListJobTest, RowsPastTheTableStillReachTheGrid)
 TEST_F(ListJobTest, EmptyPageReenablesBrowsingAndSaysSo)
 {
     server_.on("/html/gndy/china/list_4_1.html", ScriptedResponse::Ok(""));
-    RunList("1");
+    runList("1");
     EXPECT_THAT(surface_.calls(),
                 ElementsAre("status 正在获取【国内电影】分类内容,请稍等......", "clearRows", "browsing off",
                             "pageText 1", "browsing on", "status 【国内电影】分类内容为空"));
@@ -108,7 +108,7 @@ TEST_F(ListJobTest, FailuresRestoreBrowsingAndReport)
         server_.on("/html/gndy/china/list_4_" + pageText + ".html", c.response);
         const std::size_t before = surface_.calls().size();
 
-        RunList(pageText);
+        runList(pageText);
 
         const std::vector<std::string> calls = surface_.calls();
         ASSERT_EQ(calls.size(), before + 6);
@@ -131,7 +131,7 @@ TEST_F(ListJobTest, TrickledStatusLineEndsAtTheOverallLimit)
     settings.limits.overallTimeout = std::chrono::milliseconds(2500);
     JobHost host(surface_, settings);
 
-    host.startList(ListRecord("1"));
+    host.startList(listRecord("1"));
     host.waitIdle();
     host.shutdown();
 

@@ -13,12 +13,12 @@ using ::testing::StartsWith;
 class SearchJobTest : public JobTest {
 protected:
     // The search address of a keyword, and the target the fixture server sees for it.
-    std::string Target(const std::string& keyword) const
+    std::string target(const std::string& keyword) const
     {
         return SearchUrl(keyword, server_.root()).substr(server_.root().size());
     }
 
-    void RunSearch(const std::string& keyword)
+    void runSearch(const std::string& keyword)
     {
         Data record;
         record.Url = SearchUrl(keyword, server_.root());
@@ -34,9 +34,9 @@ TEST_F(SearchJobTest, WorksBeforeApprovalAndFillsGridAndLinks)
     NetworkOk = true;  // online, version not yet approved: list jobs are locked, search is not
     const std::vector<Film> films = {{"<font color='red'>流浪</font>地球", "2023-01-22", "科幻巨制", 12},
                                      {"流浪猫", "2022-05-01", "纪录片", 13}};
-    server_.on(Target("流浪"), SitePage(SearchPage(films, 2)));
+    server_.on(target("流浪"), SitePage(SearchPage(films, 2)));
 
-    RunSearch("流浪");
+    runSearch("流浪");
 
     EXPECT_THAT(surface_.calls(),
                 ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off",
@@ -49,16 +49,16 @@ TEST_F(SearchJobTest, WorksBeforeApprovalAndFillsGridAndLinks)
 
 TEST_F(SearchJobTest, EmptyPageReenablesBrowsingAndSaysSo)
 {
-    server_.on(Target("无"), ScriptedResponse::Status(204, "No Content"));
-    RunSearch("无");
+    server_.on(target("无"), ScriptedResponse::Status(204, "No Content"));
+    runSearch("无");
     EXPECT_THAT(surface_.calls(), ElementsAre("status 正在获取【搜索页】内容,请稍等......", "clearRows", "browsing off",
                                               "browsing on", "status 【搜索页】内容为空"));
 }
 
 TEST_F(SearchJobTest, FailureRestoresBrowsingAndReportsTheReason)
 {
-    server_.on(Target("坏"), ScriptedResponse::Status(500, "Internal Server Error"));
-    RunSearch("坏");
+    server_.on(target("坏"), ScriptedResponse::Status(500, "Internal Server Error"));
+    runSearch("坏");
     const std::vector<std::string> calls = surface_.calls();
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[3], "browsing on");

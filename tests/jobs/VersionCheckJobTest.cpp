@@ -14,7 +14,7 @@ using ::testing::StartsWith;
 // The probe finds the fixture server, so each test runs the whole start: probe, check and what follows.
 class VersionCheckJobTest : public JobTest {
 protected:
-    void StartWithAnnouncementPage(ScriptedResponse page)
+    void startWithAnnouncementPage(ScriptedResponse page)
     {
         server_.on("/version.html", std::move(page));
         host_.runProbe();
@@ -28,7 +28,7 @@ TEST_F(VersionCheckJobTest, ApprovedVersionUnlocksBrowsingAndLoadsTheGameList)
     const std::vector<Film> films = Films(2, "游戏", 30);
     server_.on("/html/game/list_19_1.html", SitePage(CategoryPage(films, 4)));
 
-    StartWithAnnouncementPage(ScriptedResponse::Ok("<p>最新版：Quenlix|1.1.0.0|</p>", "text/html; charset=utf-8"));
+    startWithAnnouncementPage(ScriptedResponse::Ok("<p>最新版：Quenlix|1.1.0.0|</p>", "text/html; charset=utf-8"));
 
     EXPECT_TRUE(NetworkOk);
     EXPECT_TRUE(VersionOk);
@@ -80,7 +80,7 @@ TEST_F(VersionCheckJobTest, FailedCheckReportsOnceAndKeepsListsLocked)
         SCOPED_TRACE(c.name);
         const std::size_t before = surface_.calls().size();
 
-        StartWithAnnouncementPage(c.page);
+        startWithAnnouncementPage(c.page);
 
         const std::vector<std::string> calls = surface_.calls();
         ASSERT_EQ(calls.size(), before + 2);

@@ -103,7 +103,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    std::int64_t Count(Connection& connection, const std::string& sql, const std::string& value = {})
+    std::int64_t count(Connection& connection, const std::string& sql, const std::string& value = {})
     {
         Statement statement = connection.prepare(sql);
         if (!value.empty()) {
@@ -176,12 +176,12 @@ TEST_F(LibraryProcessTest, KilledWhileWritingEveryCommittedListingIsThereAndTheF
         EXPECT_EQ(integrity.text(0), "ok");
         const std::string prefix = "http://h/r" + std::to_string(round) + "/";
         for (long k = 0; k <= committed; ++k) {
-            EXPECT_EQ(Count(check, "SELECT count(*) FROM films WHERE link GLOB ?", prefix + std::to_string(k) + "/*"),
+            EXPECT_EQ(count(check, "SELECT count(*) FROM films WHERE link GLOB ?", prefix + std::to_string(k) + "/*"),
                       25)
                 << "listing " << k;
         }
         // Whatever the kill cut short left nothing half-written: a listing is all there or not at all.
-        EXPECT_EQ(Count(check, "SELECT count(*) FROM films WHERE link GLOB ?", prefix + "*") % 25, 0);
+        EXPECT_EQ(count(check, "SELECT count(*) FROM films WHERE link GLOB ?", prefix + "*") % 25, 0);
         // The search index's own structure is sound too.
         EXPECT_NO_THROW(check.exec("INSERT INTO film_keys(film_keys) VALUES('integrity-check')"));
     }

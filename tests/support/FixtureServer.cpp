@@ -155,7 +155,7 @@ struct FixtureServer::Impl {
     bool stopped = false;
 
     // Waits until fd is ready for events or stop is requested; false on stop or timeout.
-    bool WaitFor(int fd, short events, int timeoutMs = -1) const
+    bool waitFor(int fd, short events, int timeoutMs = -1) const
     {
         pollfd fds[2] = {{fd, events, 0}, {stopPipe[0], POLLIN, 0}};
         for (;;) {
@@ -170,15 +170,15 @@ struct FixtureServer::Impl {
         }
     }
 
-    bool StopRequested() const
+    bool stopRequested() const
     {
         pollfd fd{stopPipe[0], POLLIN, 0};
         return poll(&fd, 1, 0) > 0;
     }
 
-    void AcceptLoop()
+    void acceptLoop()
     {
-        while (WaitFor(listenFd, POLLIN)) {
+        while (waitFor(listenFd, POLLIN)) {
             const int fd = accept(listenFd, nullptr, nullptr);
             if (fd < 0) {
                 continue;
@@ -190,7 +190,7 @@ struct FixtureServer::Impl {
                 return;
             }
             connections.emplace_back([this, fd] {
-                Serve(fd);
+                serve(fd);
                 shutdown(fd, SHUT_WR);
                 close(fd);
             });
@@ -198,12 +198,12 @@ struct FixtureServer::Impl {
     }
 
     // Reads up to and including the blank line; empty when the client went away first.
-    std::string ReadRequest(int fd) const
+    std::string readRequest(int fd) const
     {
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos) {
-            if (request.size() > kMaxRequestBytes || !WaitFor(fd, POLLIN)) {
+            if (request.size() > kMaxRequestBytes || !waitFor(fd, POLLIN)) {
                 return {};
             }
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -222,11 +222,11 @@ struct FixtureServer::Impl {
         return request;
     }
 
-    bool SendAll(int fd, const std::string& bytes) const
+    bool sendAll(int fd, const std::string& bytes) const
     {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            if (!WaitFor(fd, POLLOUT)) {
+            if (!waitFor(fd, POLLOUT)) {
                 return false;
             }
             const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -242,10 +242,10 @@ struct FixtureServer::Impl {
     }
 
     // Silent until the client closes its side or the server stops.
-    void WaitForClientToLeave(int fd) const
+    void waitForClientToLeave(int fd) const
     {
         char buffer[4096];
-        while (WaitFor(fd, POLLIN)) {
+        while (waitFor(fd, POLLIN)) {
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 return;
@@ -253,7 +253,7 @@ struct FixtureServer::Impl {
         }
     }
 
-    ScriptedResponse ResponseFor(const std::string& target) const
+    ScriptedResponse responseFor(const std::string& target) const
     {
         std::function<ScriptedResponse(const std::string&)> handler;
         {
@@ -269,9 +269,9 @@ struct FixtureServer::Impl {
         return ScriptedResponse::Status(404, "Not Found", "not scripted: " + target, {{"Content-Type", "text/plain"}});
     }
 
-    void Serve(int fd)
+    void serve(int fd)
     {
-        const std::string request = ReadRequest(fd);
+        const std::string request = readRequest(fd);
         if (request.empty()) {
             return;
         }
@@ -279,21 +279,21 @@ struct FixtureServer::Impl {
             std::lock_guard lock(mutex);
             received.push_back(request);
         }
-        const ScriptedResponse response = ResponseFor(RequestTarget(request));
+        const ScriptedResponse response = responseFor(RequestTarget(request));
         for (std::size_t i = 0; i < response.pieces.size(); ++i) {
             if (i > 0 && response.pauseBetween.count() > 0) {
                 // A pause ends early when the server stops.
-                WaitFor(stopPipe[0], 0, static_cast<int>(response.pauseBetween.count()));
-                if (StopRequested()) {
+                waitFor(stopPipe[0], 0, static_cast<int>(response.pauseBetween.count()));
+                if (stopRequested()) {
                     return;
                 }
             }
-            if (!SendAll(fd, response.pieces[i])) {
+            if (!sendAll(fd, response.pieces[i])) {
                 return;
             }
         }
         if (response.stallAfter) {
-            WaitForClientToLeave(fd);
+            waitForClientToLeave(fd);
         }
     }
 };
@@ -322,7 +322,7 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>())
         throw error;
     }
     impl_->port = ntohs(address.sin_port);
-    impl_->acceptor = std::thread([impl = impl_.get()] { impl->AcceptLoop(); });
+    impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
 }
 
 FixtureServer::~FixtureServer()

@@ -69,13 +69,13 @@ class FilmDetailsDialogTest : public QObject {
         return dialog;
     }
 
-    static QString sizeText(const FilmDetailsDialog& dialog, int row)
+    static QString SizeText(const FilmDetailsDialog& dialog, int row)
     {
         const QTreeWidgetItem* item = dialog.filesView->topLevelItem(row);
         return item == nullptr ? QString() : item->text(2);
     }
 
-    static std::vector<Qt::CheckState> checks(const FilmDetailsDialog& dialog)
+    static std::vector<Qt::CheckState> Checks(const FilmDetailsDialog& dialog)
     {
         std::vector<Qt::CheckState> states;
         for (int row = 0; row < dialog.filesView->topLevelItemCount(); ++row) {
@@ -113,13 +113,13 @@ private slots:
         QCOMPARE(dialog->fields().size(), 3u);
         QCOMPARE(dialog->filesView->topLevelItem(0)->text(0), U("海港往事.1080p.mkv"));
         QCOMPARE(dialog->filesView->topLevelItem(0)->text(1), U(ftp_->root().substr(6)));
-        QCOMPARE(checks(*dialog), (std::vector<Qt::CheckState>(3, Qt::Checked)));
-        QTRY_COMPARE_WITH_TIMEOUT(sizeText(*dialog, 0), U("1.5 KB"), kLongWait);
-        QTRY_COMPARE_WITH_TIMEOUT(sizeText(*dialog, 1), U("700 B"), kLongWait);
-        QTRY_COMPARE_WITH_TIMEOUT(sizeText(*dialog, 2), U("无法访问：文件不存在"), kLongWait);
+        QCOMPARE(Checks(*dialog), (std::vector<Qt::CheckState>(3, Qt::Checked)));
+        QTRY_COMPARE_WITH_TIMEOUT(SizeText(*dialog, 0), U("1.5 KB"), kLongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(SizeText(*dialog, 1), U("700 B"), kLongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(SizeText(*dialog, 2), U("无法访问：文件不存在"), kLongWait);
     }
 
-    void aPageWithoutFieldsShowsTheGridsTitleAndIntro_AndAFailedFetchSaysWhy()
+    void aPageWithoutFieldsShowsTheGridsTitleAndIntroAndAFailedFetchSaysWhy()
     {
         const auto plain = open("/plain.html");
         QTRY_COMPARE_WITH_TIMEOUT(plain->filesView->topLevelItemCount(), 1, kLongWait);
@@ -148,15 +148,15 @@ private slots:
 
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Space);
-        QCOMPARE(checks(*dialog), (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
+        QCOMPARE(Checks(*dialog), (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(checks(*dialog), (std::vector<Qt::CheckState>(3, Qt::Checked)));
+        QCOMPARE(Checks(*dialog), (std::vector<Qt::CheckState>(3, Qt::Checked)));
         QTest::keyClick(list, Qt::Key_Space);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Space);
         QTest::keyClick(list, Qt::Key_Up);
         QTest::keyClick(list, Qt::Key_Space);
-        QCOMPARE(checks(*dialog), (std::vector<Qt::CheckState>{Qt::Checked, Qt::Checked, Qt::Unchecked}));
+        QCOMPARE(Checks(*dialog), (std::vector<Qt::CheckState>{Qt::Checked, Qt::Checked, Qt::Unchecked}));
 
         QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(copied_, (std::vector<std::string>{addresses_[0] + "\r\n" + addresses_[1] + "\r\n"}));
@@ -201,7 +201,7 @@ private slots:
                  qPrintable(dialog->statusLabel->text()));
     }
 
-    void escClosesAndCancelsAStalledFetch_AndTheSizeIsRemembered()
+    void escClosesAndCancelsAStalledFetchAndTheSizeIsRemembered()
     {
         auto dialog = open("/stall.html");
         dialog->resize(777, 555);
@@ -220,7 +220,7 @@ private slots:
         auto dialog = open("/silent.html", {.perAddress = 10min});
         const int connection = silent.accept(30s);
         QVERIFY(connection >= 0);
-        QTRY_COMPARE_WITH_TIMEOUT(sizeText(*dialog, 0), U("…"), kLongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(SizeText(*dialog, 0), U("…"), kLongWait);
         dialog->close();
         QVERIFY(ClosedByPeer(connection, 30s));
         dialog.reset();
@@ -237,7 +237,7 @@ private slots:
         const std::string dead = "ftp://127.0.0.1:" + std::to_string(closedPort) + "/a.mkv";
         site_->on("/dead.html", ScriptedResponse::Ok(DetailPage("◎片名　甲", {dead})));
         const auto dialog = open("/dead.html", {.perAddress = 300ms});
-        QTRY_COMPARE_WITH_TIMEOUT(sizeText(*dialog, 0), U("无法访问：连接被拒绝"), kLongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(SizeText(*dialog, 0), U("无法访问：连接被拒绝"), kLongWait);
     }
 };
 

@@ -195,7 +195,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(grid()->markText(0).startsWith(U("已发送 ")), kLongWait);
     }
 
-    void aResendAsksOnce_NoSendsNothing()
+    void aResendAsksOnceNoSendsNothing()
     {
         select({0});
         window_->N3->trigger();
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(OpenQuestion(*window_) == nullptr);
     }
 
-    void theLibraryWindowFindsByOneCharacter_ItsMenuCopies_AndClearingEmptiesIt()
+    void theLibraryWindowFindsByOneCharacterItsMenuCopiesAndClearingEmptiesIt()
     {
         QTRY_COMPARE_WITH_TIMEOUT(grid()->markText(1), U("新影片"), kLongWait);  // the search is recorded
         window_->activateWindow();

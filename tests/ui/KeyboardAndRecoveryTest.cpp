@@ -229,10 +229,11 @@ private slots:
         TypeText(window_->edtSerach, U("慢"));
         QTest::keyClick(window_->edtSerach, Qt::Key_Return);
         QTRY_VERIFY(!window_->edtSerach->isEnabled());
-        window_->Edit2->setFocus();
-        QTest::keyClick(window_->Edit2, Qt::Key_Escape);
+        // Not the page box: disabling the search box moves the focus there by itself, along the Tab order.
+        window_->NextGrid1->setFocus();
+        QTest::keyClick(window_->NextGrid1, Qt::Key_Escape);
         QVERIFY(WaitForStatus(*window_, "已取消"));
-        QVERIFY(HasFocus(*window_, window_->Edit2));
+        QVERIFY(HasFocus(*window_, window_->NextGrid1));
     }
 
     // Shift+F10 and the Menu key open the popup menu on the selected row; its second item (after the details)
@@ -581,7 +582,8 @@ private slots:
         QVERIFY(items.indexOf(window_->mniOpenPage) < items.indexOf(window_->N1));
         QCOMPARE(window_->mniOpenPage->text(), U("在浏览器中打开"));
 
-        window_->mniOpenPage->trigger();  // no row selected yet after the load
+        window_->NextGrid1->clearSelection();  // a load selects its first film
+        window_->mniOpenPage->trigger();
         QCOMPARE(StatusText(*window_), U("请先选择一部影片"));
         window_->NextGrid1->selectRow(1);
         window_->mniOpenPage->trigger();

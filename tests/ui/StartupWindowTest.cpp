@@ -132,6 +132,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(WaitForStatus(window, "【游戏下载】分类内容获取成功！"));
+        QTRY_COMPARE(window.NextGrid1->selectedRowIndex(), 0);  // the keyboard acts on a film at once
         window.NextGrid1->setFocus();
 
         const QList<QWidget*> reached = TabCycle(window);
