@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "site/OneUri.h"
+#include "site/PercentEncoding.h"
 #include "site/OutsideText.h"
 
 namespace quenlix {
@@ -85,29 +86,7 @@ std::optional<Aria2Download> ReadDownload(const nlohmann::json& status, const st
 // aria2 keeps an address percent-encoded where it needs it ("%E6%B7%B1"), so addresses are compared decoded.
 std::string ComparableAddress(std::string_view address)
 {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
-    std::string decoded;
-    decoded.reserve(address.size());
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (address[i] == '%' && i + 2 < address.size() && hex(address[i + 1]) >= 0 && hex(address[i + 2]) >= 0) {
-            decoded += static_cast<char>(hex(address[i + 1]) * 16 + hex(address[i + 2]));
-            i += 2;
-        } else {
-            decoded += address[i];
-        }
-    }
-    return decoded;
+    return PercentDecoded(address);
 }
 
 nlohmann::json Keys()

@@ -3,26 +3,14 @@
 Usage: fast_search_table.py RESULTS.json. Each benchmark is FastSearch/<searcher>/<page>[ blocks]/<needle>; every library
 searcher's row has the hand-written search ("simd") on the same page and needle as its baseline.
 """
-import json
+import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from bench_figures import load_runs, seconds, time_text  # noqa: E402
+
 # The machine is shared: each search runs several times and its median is the figure.
-benchmarks = json.load(open(sys.argv[1]))["benchmarks"]
-runs = [dict(b, name=b["run_name"]) for b in benchmarks if b.get("aggregate_name") == "median"]
-if not runs:
-    runs = [b for b in benchmarks if b.get("run_type", "iteration") == "iteration"]
-
-
-def seconds(b):
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
-    return b["cpu_time"] * scale
-
-
-def time_text(s):
-    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
-        if s >= scale:
-            return f"{s / scale:.3g} {unit}"
-    return f"{s / 1e-9:.3g} ns"
+runs = load_runs(sys.argv[1], medians=True)
 
 
 def parts(name):

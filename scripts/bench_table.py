@@ -4,19 +4,11 @@ Usage: bench_table.py RESULTS.json CPYTHON.json. Pairing and the rows are descri
 """
 import json, sys
 
-runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+from bench_figures import load_runs, seconds, time_text
+
+runs = load_runs(sys.argv[1])
 by_name = {b["name"]: b for b in runs}
 cpython = json.load(open(sys.argv[2]))
-
-def seconds(b):
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
-    return b["cpu_time"] * scale
-
-def time_text(s):
-    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
-        if s >= scale:
-            return f"{s / scale:.3g} {unit}"
-    return f"{s / 1e-9:.3g} ns"
 
 def rate_text(b):
     return f"{b['bytes_per_second'] / 2**20:.3g} MiB/s"

@@ -32,4 +32,20 @@ inline std::string Lower(std::string_view text)
     return lower;
 }
 
+// Offset of needle, written in small letters, in text at or after from, ignoring ASCII case; npos when absent.
+inline std::size_t FindIgnoringAsciiCase(std::string_view text, std::string_view needle, std::size_t from)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t at = from; needle.size() <= text.size() && at <= text.size() - needle.size(); ++at) {
+        std::size_t i = 0;
+        while (i < needle.size() && lower(text[at + i]) == needle[i]) {
+            ++i;
+        }
+        if (i == needle.size()) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace quenlix

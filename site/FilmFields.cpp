@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "site/AsciiText.h"
+#include "site/CharacterReferences.h"
 #include "site/Utf8.h"
 
 namespace quenlix {
@@ -18,30 +19,6 @@ constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 constexpr std::string_view kFullWidthColon = "：";
 constexpr std::string_view kSectionTitle = "【";
-
-// The longest entity read: "&#x10FFFF;" and the longest name below fit.
-constexpr std::size_t kMaxEntity = 10;
-
-void AppendCodePoint(std::string& out, std::uint32_t cp)
-{
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        out += kReplacement;
-    } else if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The width of the padding (space, tab, full-width or no-break space) at the start of text; 0 when none.
 std::size_t PaddingAt(std::string_view text)
@@ -153,53 +130,6 @@ private:
     std::string line_;
     bool blockPending_ = false;
 };
-
-// The entity at the start of text ("&amp;", "&#20013;", "&#x4E2D;"): its length and what it stands for; a
-// length of 0 when text starts with none.
-std::pair<std::size_t, std::string> EntityAt(std::string_view text)
-{
-    const std::size_t end = text.substr(0, kMaxEntity + 1).find(';');
-    if (end == std::string_view::npos || end < 2) {
-        return {0, {}};
-    }
-    const std::string_view body = text.substr(1, end - 1);
-    std::string decoded;
-    if (body[0] == '#') {
-        const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-        const std::string_view digits = body.substr(hex ? 2 : 1);
-        if (digits.empty()) {
-            return {0, {}};
-        }
-        std::uint32_t cp = 0;
-        for (const char c : digits) {
-            int digit = -1;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (hex && c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (hex && c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            }
-            if (digit < 0) {
-                return {0, {}};
-            }
-            cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
-        }
-        AppendCodePoint(decoded, cp);
-        return {end + 1, decoded};
-    }
-    static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-        {"amp", "&"},    {"lt", "<"},     {"gt", ">"},    {"quot", "\""}, {"apos", "'"},  {"nbsp", "\xC2\xA0"},
-        {"middot", "·"}, {"hellip", "…"}, {"mdash", "—"}, {"ndash", "–"}, {"ldquo", "“"}, {"rdquo", "”"},
-        {"lsquo", "‘"},  {"rsquo", "’"},  {"times", "×"}, {"copy", "©"},  {"reg", "®"},   {"bull", "•"},
-    };
-    for (const auto& [name, text] : kNamed) {
-        if (body == name) {
-            return {end + 1, std::string(text)};
-        }
-    }
-    return {0, {}};
-}
 
 // Offset just past the end of the tag starting at from ('<'), quoted attribute values skipped; text.size()
 // when it never ends.
@@ -369,7 +299,7 @@ std::string FieldText(std::string_view page)
             continue;
         }
         if (c == '&') {
-            const auto [length, decoded] = EntityAt(page.substr(i));
+            const auto [length, decoded] = CharacterReferenceAt(page.substr(i), BadCodePoint::Replaced);
             if (length > 0) {
                 writer.text(decoded);
                 i += length;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "site/AsciiText.h"
+#include "site/CharacterReferences.h"
 #include "site/CodePage.h"
 #include "site/PageNumber.h"
 #include "site/FieldScan.h"
@@ -17,85 +19,9 @@ constexpr std::size_t kPagerReach = 64 * 1024;  // bytes after "共N页" looked 
 constexpr std::size_t kMostAnchors = 64;
 constexpr std::size_t kLongestHref = 2048;
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Offset of an ASCII needle (lower case) in text at or after from, ignoring ASCII case.
-std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from)
-{
-    if (needle.size() > text.size()) {
-        return std::string_view::npos;
-    }
-    for (std::size_t at = from; at + needle.size() <= text.size(); ++at) {
-        std::size_t i = 0;
-        while (i < needle.size() && Lower(text[at + i]) == needle[i]) {
-            ++i;
-        }
-        if (i == needle.size()) {
-            return at;
-        }
-    }
-    return std::string_view::npos;
-}
-
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// The character a reference at text[at] ("&amp;", "&#38;", "&#x26;") stands for, and its length; nothing for
-// one not known or not a character, which then stays as written.
-std::optional<std::pair<std::string, std::size_t>> CharacterReference(std::string_view text, std::size_t at)
-{
-    const std::size_t semicolon = text.find(';', at);
-    if (semicolon == std::string_view::npos || semicolon - at > 10) {
-        return std::nullopt;
-    }
-    const std::string_view name = text.substr(at + 1, semicolon - at - 1);
-    const std::size_t length = semicolon - at + 1;
-    static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"},
-    };
-    for (const auto& [named, character] : kNamed) {
-        if (name == named) {
-            return std::pair{std::string(character), length};
-        }
-    }
-    if (name.size() < 2 || name[0] != '#') {
-        return std::nullopt;
-    }
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    std::uint32_t code = 0;
-    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-    if (digits.empty() || error != std::errc() || stop != digits.data() + digits.size() || code == 0 ||
-        code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    std::string character;
-    AppendUtf8(character, code);
-    return std::pair{character, length};
 }
 
 std::string DecodeCharacterReferences(std::string_view text)
@@ -103,9 +29,11 @@ std::string DecodeCharacterReferences(std::string_view text)
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         if (text[at] == '&') {
-            if (const auto reference = CharacterReference(text, at)) {
-                out += reference->first;
-                at += reference->second;
+            // An address keeps a reference to no character as written rather than a replacement character.
+            const auto [length, character] = CharacterReferenceAt(text.substr(at), BadCodePoint::LeftAsWritten);
+            if (length > 0) {
+                out += character;
+                at += length;
                 continue;
             }
         }
@@ -149,8 +77,8 @@ std::optional<std::int64_t> AnchorPage(std::string_view text, std::int32_t curre
 // The href of the anchor tag text[from, end): its quoted or bare value.
 std::optional<std::string_view> HrefOf(std::string_view tag)
 {
-    for (std::size_t at = FindNoCase(tag, "href", 0); at != std::string_view::npos;
-         at = FindNoCase(tag, "href", at + 4)) {
+    for (std::size_t at = FindIgnoringAsciiCase(tag, "href", 0); at != std::string_view::npos;
+         at = FindIgnoringAsciiCase(tag, "href", at + 4)) {
         if (at > 0 && !IsSpace(tag[at - 1])) {
             continue;
         }
@@ -195,18 +123,20 @@ std::vector<Anchor> PagerAnchors(std::string_view page, std::size_t countAt, std
     std::string_view pager = page.substr(countAt, kPagerReach);
     std::size_t end = pager.size();
     for (const std::string_view close : {"</div", "</table", "</ul"}) {
-        end = std::min(end, FindNoCase(pager, close, 0));
+        end = std::min(end, FindIgnoringAsciiCase(pager, close, 0));
     }
     pager = pager.substr(0, end);
 
     std::vector<Anchor> anchors;
-    for (std::size_t at = FindNoCase(pager, "<a", 0); at != std::string_view::npos && anchors.size() < kMostAnchors;
-         at = FindNoCase(pager, "<a", at + 2)) {
+    for (std::size_t at = FindIgnoringAsciiCase(pager, "<a", 0);
+         at != std::string_view::npos && anchors.size() < kMostAnchors;
+         at = FindIgnoringAsciiCase(pager, "<a", at + 2)) {
         if (at + 2 >= pager.size() || !IsSpace(pager[at + 2])) {
             continue;
         }
         const std::size_t tagEnd = pager.find('>', at);
-        const std::size_t close = tagEnd == std::string_view::npos ? tagEnd : FindNoCase(pager, "</a", tagEnd);
+        const std::size_t close =
+            tagEnd == std::string_view::npos ? tagEnd : FindIgnoringAsciiCase(pager, "</a", tagEnd);
         if (close == std::string_view::npos) {
             break;
         }

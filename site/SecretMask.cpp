@@ -4,42 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "site/PercentEncoding.h"
+#include "site/Utf8.h"
+
 namespace quenlix {
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // The four hex digits of a \u escape at text[at], or -1.
 long Hex4(std::string_view text, std::size_t at)
@@ -49,7 +19,7 @@ long Hex4(std::string_view text, std::size_t at)
     }
     long value = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = HexValue(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0) {
             return -1;
         }
@@ -119,26 +89,6 @@ std::string JsonUnescaped(std::string_view text)
         }
         AppendUtf8(out, point);
         i += used - 1;
-    }
-    return out;
-}
-
-// %XX undone wherever it stands (and "+" read as a space, as forms send it).
-std::string PercentDecoded(std::string_view text, bool plusIsSpace)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += plusIsSpace && text[i] == '+' ? ' ' : text[i];
     }
     return out;
 }

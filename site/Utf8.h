@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quenlix {
@@ -15,6 +16,9 @@ std::size_t WellFormedUtf8Length(std::string_view text);
 
 // Offset of the first byte that does not start a well-formed sequence; text.size() when there is none.
 std::size_t FirstInvalidUtf8(std::string_view text);
+
+// code, a character (not a surrogate, at most U+10FFFF), written at the end of out.
+void AppendUtf8(std::string& out, char32_t code);
 
 // A text checked once can be matched with PCRE2_NO_UTF_CHECK, and so can any piece of it cut at match
 // boundaries.
