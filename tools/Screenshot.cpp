@@ -93,8 +93,9 @@ std::shared_ptr<quenlix::Aria2Access> ScreenshotAria2()
         std::make_shared<quenlix::JsonDownloadRecords>(records.toStdString()));
 }
 
-// The first three films sent, and the downloads window once one of them is between a quarter and most of the way.
-quenlix::DownloadsWindow* ShowDownloadsUnderWay(quenlix::TForm1& window)
+// The first three films sent, and the downloads window once one of them is between a quarter and most of the way;
+// the main window when that did not come about.
+QWidget* ShowDownloadsUnderWay(quenlix::TForm1& window)
 {
     window.NextGrid1->selectRow(0);
     window.NextGrid1->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -102,7 +103,7 @@ quenlix::DownloadsWindow* ShowDownloadsUnderWay(quenlix::TForm1& window)
     window.NextGrid1->selectRow(2);
     window.N3->trigger();
     if (!WaitFor([&] { return StatusSays(window, QStringLiteral("已发送")); })) {
-        return nullptr;
+        return &window;
     }
     window.findChild<QAction*>(QStringLiteral("mniDownloads"))->trigger();
     auto* downloads = window.findChild<quenlix::DownloadsWindow*>();
@@ -116,7 +117,13 @@ quenlix::DownloadsWindow* ShowDownloadsUnderWay(quenlix::TForm1& window)
         }
         return false;
     });
-    return underWay ? downloads : nullptr;
+    if (!underWay) {
+        return &window;
+    }
+    downloads->resize(900, 260);
+    downloads->table->resizeColumnsToContents();
+    downloads->table->setColumnWidth(quenlix::DownloadsModel::Progress, 120);
+    return downloads;
 }
 
 }  // namespace
@@ -167,14 +174,8 @@ int main(int argc, char* argv[])
     }
     QWidget* pictured = &window;
     if (arrived && scene == QStringLiteral("downloads")) {
-        quenlix::DownloadsWindow* downloads = ShowDownloadsUnderWay(window);
-        shown = downloads != nullptr;
-        if (shown) {
-            downloads->resize(900, 260);
-            downloads->table->resizeColumnsToContents();
-            downloads->table->setColumnWidth(quenlix::DownloadsModel::Progress, 120);
-            pictured = downloads;
-        }
+        pictured = ShowDownloadsUnderWay(window);
+        shown = pictured != &window;
     }
     if (!shown) {
         std::fprintf(stderr, "the scene did not come about within 20 s; saving the window as it is\n");
