@@ -107,6 +107,13 @@ DownloadList::Update DownloadList::apply(const std::vector<Aria2Download>& listi
     return update;
 }
 
+void DownloadList::expect(const std::vector<std::string>& gids)
+{
+    for (const std::string& gid : gids) {
+        seen_.try_emplace(gid);  // waiting until a listing says otherwise
+    }
+}
+
 bool DownloadList::anyActive() const
 {
     return std::any_of(rows_.begin(), rows_.end(), [](const DownloadRow& row) {

@@ -52,6 +52,8 @@ public:
     Update apply(const std::vector<Aria2Download>& listing, const std::vector<DownloadRecord>& records,
                  Clock::time_point now);
     const std::vector<DownloadRow>& rows() const { return rows_; }
+    // Downloads just sent: their end is news even when aria2 ended them before the next listing, also the first.
+    void expect(const std::vector<std::string>& gids);
     // Anything downloading or waiting to.
     bool anyActive() const;
 

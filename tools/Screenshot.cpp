@@ -6,17 +6,30 @@
 //   search  the search for 2026 turned to its page 2
 //   grown   the window at 1000 x 560
 //   locked  a site whose version page is missing: category browsing locked, search still open
+//   downloads  the first three films sent to the aria2 at QUENLIX_SCREENSHOT_ARIA2 ("RPC_ADDRESS SECRET"), and
+//           the downloads window, saved as OUTPUT once a download is well under way (a slow FTP server helps)
 // Offline (a SITE_ROOT nobody answers at), the notice with its reason is the picture.
 // Runs on any Qt platform; QT_QPA_PLATFORM=offscreen needs no display.
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 
+#include <QAction>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTableView>
+
 #include <cstdio>
 #include <functional>
+#include <memory>
+
+#include "aria2/Aria2Access.h"
+#include "aria2/DownloadRecords.h"
+#include "ui/DownloadsWindow.h"
 
 #include "ui/ApplicationSetup.h"
 #include "ui/FilmGrid.h"
@@ -68,6 +81,51 @@ bool ShowSearchPageTwo(quenlix::TForm1& window)
     return WaitFor([&] { return StatusSays(window, QStringLiteral("【搜索：2026】第 2 页")); });
 }
 
+// aria2 as QUENLIX_SCREENSHOT_ARIA2 names it, recording into a file of the run's own.
+std::shared_ptr<quenlix::Aria2Access> ScreenshotAria2()
+{
+    const QStringList named = qEnvironmentVariable("QUENLIX_SCREENSHOT_ARIA2").split(QLatin1Char(' '));
+    const QString records = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                .filePath(QStringLiteral("quenlix-screenshot-downloads.json"));
+    QFile::remove(records);
+    return std::make_shared<quenlix::ExternalAria2>(
+        quenlix::Aria2Endpoint{named.value(0).toStdString(), named.value(1).toStdString()},
+        std::make_shared<quenlix::JsonDownloadRecords>(records.toStdString()));
+}
+
+// The first three films sent, and the downloads window once one of them is between a quarter and most of the way;
+// the main window when that did not come about.
+QWidget* ShowDownloadsUnderWay(quenlix::TForm1& window)
+{
+    window.NextGrid1->selectRow(0);
+    window.NextGrid1->setSelectionMode(QAbstractItemView::MultiSelection);
+    window.NextGrid1->selectRow(1);
+    window.NextGrid1->selectRow(2);
+    window.N3->trigger();
+    if (!WaitFor([&] { return StatusSays(window, QStringLiteral("已发送")); })) {
+        return &window;
+    }
+    window.findChild<QAction*>(QStringLiteral("mniDownloads"))->trigger();
+    auto* downloads = window.findChild<quenlix::DownloadsWindow*>();
+    const bool underWay = WaitFor([&] {
+        quenlix::DownloadsModel* model = downloads->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const int permille = model->index(row, quenlix::DownloadsModel::Progress).data(Qt::UserRole).toInt();
+            if (permille > 250 && permille < 800) {
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!underWay) {
+        return &window;
+    }
+    downloads->resize(900, 260);
+    downloads->table->resizeColumnsToContents();
+    downloads->table->setColumnWidth(quenlix::DownloadsModel::Progress, 120);
+    return downloads;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -85,6 +143,9 @@ int main(int argc, char* argv[])
         settings.versionPageUrl = settings.siteRoot + "/no-such-version-page.html";
     }
 
+    if (scene == QStringLiteral("downloads")) {
+        settings.aria2 = ScreenshotAria2();
+    }
     quenlix::TForm1 window(settings);
     window.setBrowserOpener([](const QString&) {});
     window.setQuitAction([] {});
@@ -111,12 +172,17 @@ int main(int argc, char* argv[])
     if (arrived && scene == QStringLiteral("search")) {
         shown = ShowSearchPageTwo(window);
     }
+    QWidget* pictured = &window;
+    if (arrived && scene == QStringLiteral("downloads")) {
+        pictured = ShowDownloadsUnderWay(window);
+        shown = pictured != &window;
+    }
     if (!shown) {
         std::fprintf(stderr, "the scene did not come about within 20 s; saving the window as it is\n");
     }
     Settle(library.isEmpty() ? 200 : 1500);  // the marks are read on a thread of their own
     const QString output = QString::fromLocal8Bit(argv[1]);
-    if (!window.grab().save(output, "PNG")) {
+    if (!pictured->grab().save(output, "PNG")) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;
     }

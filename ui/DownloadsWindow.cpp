@@ -171,7 +171,8 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     bar.progress = index.data(Qt::UserRole).toInt();
     bar.text = index.data(Qt::DisplayRole).toString();
     bar.textVisible = true;
-    bar.state = option.state;
+    // Without the horizontal flag some styles lay the bar out upright and leave it empty.
+    bar.state = option.state | QStyle::State_Horizontal;
     QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
 }
 
@@ -296,7 +297,8 @@ void DownloadsWindow::hideEvent(QHideEvent* event)
 void DownloadsWindow::pollNow()
 {
     if (polling_) {
-        return;  // one listing at a time; the one under way brings the news
+        again_ = true;  // one listing at a time; the one under way may have started before the news
+        return;
     }
     timer_.stop();
     polling_ = true;
@@ -337,12 +339,25 @@ void DownloadsWindow::listed(const std::vector<Aria2Download>& listing, const st
     if (lblState->text() == Q(kAria2Unreachable) || lblState->text().startsWith(Q(kAria2Unreachable) + Q("："))) {
         lblState->clear();  // back again
     }
-    if (notifier_ != nullptr) {
-        for (const DownloadEnded& ended : update.ended) {
+    std::vector<DownloadRow> failed;
+    for (const DownloadEnded& ended : update.ended) {
+        if (notifier_ != nullptr) {
             notifier_->notify(ended.row);
         }
+        if (ended.row.state == DownloadState::Failed) {
+            failed.push_back(ended.row);
+        }
+    }
+    if (!failed.empty() && !isVisible()) {
+        emit failedUnseen(FailedUnseenText(failed));
     }
     scheduleNext();
+}
+
+void DownloadsWindow::follow(const std::vector<std::string>& gids)
+{
+    list_.expect(gids);
+    pollNow();
 }
 
 void DownloadsWindow::unreachable(const QString& reason)
@@ -357,6 +372,11 @@ void DownloadsWindow::unreachable(const QString& reason)
 void DownloadsWindow::scheduleNext()
 {
     if (polling_) {
+        return;
+    }
+    if (again_) {
+        again_ = false;
+        timer_.start(0);
         return;
     }
     const std::optional<std::chrono::milliseconds> wait = PollInterval(list_.anyActive(), isVisible());
@@ -476,6 +496,18 @@ void DownloadsWindow::openFolder()
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(Q(rows.front().dir)));
+}
+
+QString FailedUnseenText(const std::vector<DownloadRow>& failed)
+{
+    if (failed.empty()) {
+        return {};
+    }
+    QString text = Q(EndedNoticeFor(failed.front()).summary);
+    if (failed.size() > 1) {
+        text += Q("（共 %1 个下载失败）").arg(failed.size());
+    }
+    return text;
 }
 
 DownloadsWindow* ShowDownloadsWindow(QWidget* parent, std::shared_ptr<Aria2Access> aria2, bool notifications)

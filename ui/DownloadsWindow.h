@@ -80,6 +80,12 @@ public:
 
     // Asks aria2 now, whatever the cadence (tests, and the window's first showing).
     void pollNow();
+    // Follows downloads just sent, also while the window is closed, until they end.
+    void follow(const std::vector<std::string>& gids);
+
+signals:
+    // Downloads failed while the window was closed: "下载失败：FILE — reason", for the main window's status line.
+    void failedUnseen(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,10 +107,14 @@ private:
     DownloadList list_;
     QTimer timer_;
     bool polling_ = false;
+    bool again_ = false;  // asked for while a listing was under way
     std::stop_source stop_;
 };
 
 // Shows the one downloads window of parent, making it the first time.
 DownloadsWindow* ShowDownloadsWindow(QWidget* parent, std::shared_ptr<Aria2Access> aria2, bool notifications);
+
+// What the status line says of downloads that failed unseen: the first one's notice, and how many when several.
+QString FailedUnseenText(const std::vector<DownloadRow>& failed);
 
 }  // namespace quenlix

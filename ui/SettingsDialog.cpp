@@ -1,10 +1,14 @@
 #include "ui/SettingsDialog.h"
 
+#include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -57,15 +61,6 @@ SettingsDialog::SettingsDialog(std::shared_ptr<SettingsStore> store, QWidget* pa
     edtRoot = new QLineEdit(Q(editing_.siteRoot), this);
     edtRoot->setObjectName(Q("edtRoot"));
     edtRoot->setPlaceholderText(Q("http://127.0.0.1:8936"));
-    edtRpc = new QLineEdit(Q(editing_.aria2Rpc), this);
-    edtRpc->setObjectName(Q("edtRpc"));
-    edtRpc->setPlaceholderText(Q(kDefaultAria2Rpc));
-    edtSecret = new QLineEdit(Q(editing_.aria2Secret), this);
-    edtSecret->setObjectName(Q("edtSecret"));
-    edtSecret->setEchoMode(QLineEdit::Password);
-    btnTest = new QPushButton(Q("测试连接"), this);
-    btnTest->setObjectName(Q("btnTest"));
-    lblTest = PlainLabel(this, "lblTest");
     lblProblem = PlainLabel(this, "lblProblem");
     lblError = PlainLabel(this, "lblError");
     if (const std::optional<SettingsProblem> problem = store_->problem()) {
@@ -78,9 +73,6 @@ SettingsDialog::SettingsDialog(std::shared_ptr<SettingsStore> store, QWidget* pa
 
     auto* form = new QFormLayout;
     form->addRow(Q(settings_text::KeyName(SettingKey::SiteRoot)), edtRoot);
-    form->addRow(Q(settings_text::KeyName(SettingKey::Aria2Rpc)), edtRpc);
-    form->addRow(Q(settings_text::KeyName(SettingKey::Aria2Secret)), edtSecret);
-    form->addRow(btnTest, lblTest);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = buttons->button(QDialogButtonBox::Ok);
@@ -93,17 +85,83 @@ SettingsDialog::SettingsDialog(std::shared_ptr<SettingsStore> store, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblProblem);
     layout->addLayout(form);
+    layout->addLayout(aria2Fields());
     layout->addWidget(lblError);
     layout->addWidget(buttons);
     setMinimumWidth(420);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
-    connect(btnTest, &QPushButton::clicked, this, &SettingsDialog::testConnection);
-
     edtRoot->setAccessibleName(Q(settings_text::KeyName(SettingKey::SiteRoot)));
+}
+
+QLayout* SettingsDialog::aria2Fields()
+{
+    rbManaged = new QRadioButton(Q("由 Quenlix 启动 aria2"), this);
+    rbManaged->setObjectName(Q("rbManaged"));
+    rbExternal = new QRadioButton(Q("使用已运行的 aria2"), this);
+    rbExternal->setObjectName(Q("rbExternal"));
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(rbManaged);
+    modes->addButton(rbExternal);
+    (editing_.aria2Managed() ? rbManaged : rbExternal)->setChecked(true);
+    edtDir = new QLineEdit(Q(editing_.aria2Dir), this);
+    edtDir->setObjectName(Q("edtDir"));
+    edtDir->setPlaceholderText(Q("系统的下载文件夹"));
+    btnBrowse = new QPushButton(Q("浏览…"), this);
+    btnBrowse->setObjectName(Q("btnBrowse"));
+    edtRpc = new QLineEdit(Q(editing_.aria2Rpc), this);
+    edtRpc->setObjectName(Q("edtRpc"));
+    edtRpc->setPlaceholderText(Q(kDefaultAria2Rpc));
+    edtSecret = new QLineEdit(Q(editing_.aria2Secret), this);
+    edtSecret->setObjectName(Q("edtSecret"));
+    edtSecret->setEchoMode(QLineEdit::Password);
+    btnTest = new QPushButton(Q("测试连接"), this);
+    btnTest->setObjectName(Q("btnTest"));
+    lblTest = PlainLabel(this, "lblTest");
+    // The program's aria2 is chosen when it starts.
+    auto* later = PlainLabel(this, "lblLater");
+    later->setText(Q("aria2 的设置在下次启动 Quenlix 时生效"));
+
+    auto* folder = new QHBoxLayout;
+    folder->addWidget(edtDir, 1);
+    folder->addWidget(btnBrowse);
+    auto* form = new QFormLayout;
+    form->addRow(rbManaged);
+    form->addRow(Q(settings_text::KeyName(SettingKey::Aria2Dir)), folder);
+    form->addRow(rbExternal);
+    form->addRow(Q(settings_text::KeyName(SettingKey::Aria2Rpc)), edtRpc);
+    form->addRow(Q(settings_text::KeyName(SettingKey::Aria2Secret)), edtSecret);
+    form->addRow(btnTest, lblTest);
+    form->addRow(later);
+
+    connect(rbManaged, &QRadioButton::toggled, this, &SettingsDialog::showMode);
+    connect(btnBrowse, &QPushButton::clicked, this, &SettingsDialog::browseFolder);
+    connect(btnTest, &QPushButton::clicked, this, &SettingsDialog::testConnection);
+    edtDir->setAccessibleName(Q(settings_text::KeyName(SettingKey::Aria2Dir)));
     edtRpc->setAccessibleName(Q(settings_text::KeyName(SettingKey::Aria2Rpc)));
     edtSecret->setAccessibleName(Q(settings_text::KeyName(SettingKey::Aria2Secret)));
+    showMode();
+    return form;
+}
+
+void SettingsDialog::showMode()
+{
+    const bool managed = rbManaged->isChecked();
+    for (QWidget* field : {static_cast<QWidget*>(edtDir), static_cast<QWidget*>(btnBrowse)}) {
+        field->setEnabled(managed);
+    }
+    edtRpc->setEnabled(!managed);
+    edtSecret->setEnabled(!managed);
+    btnTest->setEnabled(!managed && !testing_);
+}
+
+void SettingsDialog::browseFolder()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, Q("选择下载文件夹"), edtDir->text());
+    if (!chosen.isEmpty()) {
+        edtDir->setText(chosen);
+    }
 }
 
 SettingsDialog::~SettingsDialog()
@@ -114,16 +172,18 @@ SettingsDialog::~SettingsDialog()
 void SettingsDialog::done(int result)
 {
     testStop_.request_stop();
-    btnTest->setEnabled(true);
+    testing_ = false;
+    showMode();
     QDialog::done(result);
 }
 
 void SettingsDialog::testConnection()
 {
-    if (!btnTest->isEnabled()) {
+    if (testing_ || !rbExternal->isChecked()) {
         return;  // one test at a time: each holds a connection until aria2 answers or the time runs out
     }
     const Aria2Endpoint endpoint{Utf8(edtRpc->text().trimmed()), Utf8(edtSecret->text())};
+    testing_ = true;
     btnTest->setEnabled(false);
     ShowPlainText(lblTest, Q("正在连接 aria2……"));
     // aria2 may take up to its time limit to answer: the window goes on meanwhile, and the answer of a test the
@@ -139,7 +199,8 @@ void SettingsDialog::testConnection()
 void SettingsDialog::showTestResult(const QString& text)
 {
     ShowPlainText(lblTest, text);
-    btnTest->setEnabled(true);
+    testing_ = false;
+    showMode();
 }
 
 void SettingsDialog::accept()
@@ -152,6 +213,8 @@ void SettingsDialog::accept()
         {SettingKey::SiteRoot, edtRoot->text().trimmed()},
         {SettingKey::Aria2Rpc, edtRpc->text().trimmed()},
         {SettingKey::Aria2Secret, edtSecret->text()},
+        {SettingKey::Aria2Mode, rbManaged->isChecked() ? Q("managed") : Q("external")},
+        {SettingKey::Aria2Dir, edtDir->text().trimmed()},
     };
     for (const auto& field : fields) {
         const std::optional<std::string> value = CheckedSetting(field.key, field.text.toStdString());

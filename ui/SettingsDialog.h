@@ -1,4 +1,5 @@
-// The settings dialog: the film site's root, aria2's address and its secret. 确定 saves them through the settings
+// The settings dialog: the film site's root and how Quenlix reaches aria2: its own aria2c downloading into a
+// folder, or one the user runs, at an address with a secret. 确定 saves them through the settings
 // store, and whatever reads the store next sees them; 取消 changes nothing.
 #pragma once
 
@@ -13,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace quenlix {
 
@@ -33,6 +35,10 @@ public:
     void done(int result) override;
 
     QLineEdit* edtRoot;
+    QRadioButton* rbManaged;   // Quenlix starts its own aria2c
+    QRadioButton* rbExternal;  // an aria2 the user runs
+    QLineEdit* edtDir;         // managed: where files go; empty for the desktop's download folder
+    QPushButton* btnBrowse;
     QLineEdit* edtRpc;
     QLineEdit* edtSecret;  // shown as a password
     QPushButton* btnTest;
@@ -43,11 +49,16 @@ public:
     QPushButton* btnCancel;
 
 private:
+    QLayout* aria2Fields();
+    // The fields of the mode not chosen are shown but not editable.
+    void showMode();
+    void browseFolder();
     void testConnection();
     void showTestResult(const QString& text);
 
     // The running test's stop; its connection ends when the dialog closes.
     std::stop_source testStop_;
+    bool testing_ = false;
 
     std::shared_ptr<SettingsStore> store_;
     Settings editing_;  // the values the dialog opened on; the keys it does not show stay as they are

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "site/Addresses.h"
-#include "startup/Aria2Setup.h"
 #include "startup/MakerInfo.h"
 #include "startup/OwnVersion.h"
 #include "ui/ApplicationSetup.h"
@@ -25,7 +24,6 @@
 #include "ui/MinimumHeightDelegate.h"
 #include "ui/OfflineNotice.h"
 #include "ui/PageSpinner.h"
-#include "ui/DownloadsWindow.h"
 #include "ui/PlainText.h"
 #include "ui/QtText.h"
 #include "ui/SettingsDialog.h"
@@ -160,17 +158,7 @@ void TForm1::addDesktopConveniences()
     // The box keeps its small font and size; the rows of its list are as tall as the box itself.
     cbb1->setItemDelegate(new MinimumHeightDelegate(cbb1->height(), cbb1));
 
-    // The downloads sent from here, followed in a window of their own; Ctrl+J also without the menu.
-    auto* mniDownloads = new QAction(Q("下载任务…"), pm1);
-    mniDownloads->setObjectName(Q("mniDownloads"));
-    mniDownloads->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
-    pm1->insertAction(N4, mniDownloads);
-    addAction(mniDownloads);
-    connect(mniDownloads, &QAction::triggered, this, [this] {
-        const std::shared_ptr<const Settings> settings = settings_->current();
-        const auto aria2 = host_.settings().aria2 ? host_.settings().aria2 : Aria2AccessFor(*settings);
-        ShowDownloadsWindow(this, aria2, settings->notifications());
-    });
+    addDownloadsAction();
 }
 
 void TForm1::placeOnScreen()

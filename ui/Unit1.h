@@ -33,6 +33,7 @@ class QTimer;
 namespace quenlix {
 
 class CategoryCompleter;
+class DownloadsWindow;
 class LibraryWindow;
 
 class TForm1 : public QWidget, public Ui::Form1 {
@@ -121,6 +122,11 @@ private:
     void keepListingRows(std::vector<ListingRow> rows);
     void recordShownListing();
     void recordHandOffs(std::vector<FilmHandOff> films);
+    // 下载任务… and Ctrl+J; the one downloads window, made hidden the first time, follows what was sent from
+    // here also while it is closed, and its failures then reach the status line.
+    void addDownloadsAction();
+    DownloadsWindow* downloadsWindow();
+    void followSentDownloads(const std::vector<FilmHandOff>& films);
     void refreshMarks(const std::vector<std::string>& links);
     void noteLibraryProblem();
     // Sends the films to aria2, asking first when any of them was sent before.

@@ -139,7 +139,10 @@ void WindowBridge::listingShown()
 
 void WindowBridge::filmsHandedOff(const std::vector<FilmHandOff>& films)
 {
-    onWindowThread([this, copy = films]() mutable { window_.recordHandOffs(std::move(copy)); });
+    onWindowThread([this, copy = films]() mutable {
+        window_.followSentDownloads(copy);
+        window_.recordHandOffs(std::move(copy));
+    });
 }
 
 void WindowBridge::searchPagesShown(const SearchPages& pages)

@@ -260,5 +260,25 @@ TEST(DownloadListRows, RemainingTimeIsSmoothedAndPollingFollowsActivity)
     EXPECT_THAT(fresh.apply({download}, records, DownloadList::Clock::now()).changed, ::testing::ElementsAre(0u));
 }
 
+// A download just sent is news when it ends, even when aria2 ended it before the first look; another one that
+// had ended before is still none.
+TEST(DownloadListRows, AnExpectedDownloadThatEndedBeforeTheFirstLookIsNews)
+{
+    const std::vector<DownloadRecord> records = {{"old", "", "ftp://h/old.mkv"}, {"new", "", "ftp://h/new.mkv"}};
+    Aria2Download old;
+    old.gid = "old";
+    old.state = DownloadState::Failed;
+    Aria2Download sent = old;
+    sent.gid = "new";
+    sent.errorCode = 3;
+    DownloadList list;
+    list.expect({"new"});
+    const DownloadList::Update first = list.apply({old, sent}, records, DownloadList::Clock::now());
+    ASSERT_EQ(first.ended.size(), 1u);
+    EXPECT_EQ(first.ended[0].row.gid, "new");
+    EXPECT_EQ(first.ended[0].row.fileName, "new.mkv");
+    EXPECT_TRUE(list.apply({old, sent}, records, DownloadList::Clock::now()).ended.empty()) << "told once";
+}
+
 }  // namespace
 }  // namespace quenlix::test

@@ -14,6 +14,7 @@ PID, also when it fails; the children are also told to end if the test itself is
 
 import argparse
 import ctypes
+import json
 import os
 import select
 import shlex
@@ -158,6 +159,7 @@ class Desktop:
         self.processes = []
         self.origins = {}
         self.listings = {}
+        self.sent_files = []      # (name, bytes) of each file the send step sent
         self.ftp_root = None      # "ftp://127.0.0.1:PORT": where the demo site's download addresses point
         self.ftp_folder = os.path.join(self.work, "ftp")
         self.aria2_folder = os.path.join(self.work, "aria2-downloads")
@@ -438,8 +440,9 @@ class Desktop:
                               timeout=5)
         return done.stdout.decode("utf-8", errors="replace") if done.returncode == 0 else ""
 
-    def cli(self, *argv):
-        done = subprocess.run([self.args.cli, *argv], capture_output=True, timeout=WAIT)
+    def cli(self, *argv, env=None):
+        """quenlix-cli's output; with env, it reads the settings and data the window does."""
+        done = subprocess.run([self.args.cli, *argv], capture_output=True, timeout=WAIT, env=env)
         if done.returncode != 0:
             raise StepFailed(f"quenlix-cli {' '.join(argv)} failed: {done.stderr.decode(errors='replace')}")
         return done.stdout.decode("utf-8")
@@ -610,6 +613,34 @@ def send_two_films_to_aria2(desktop):
     desktop.key("Down", "Down", "Down", "Return")  # the third item, after 影片详情… and 复制下载地址: 发送到 aria2
     desktop.wait_until(f"both films' {len(files)} files complete in aria2's folder",
                        lambda: desktop.downloaded(files), timeout=30)
+    desktop.wait_for_browsing()
+    desktop.sent_files = files
+
+
+def downloads_window_shows_the_sent_films(desktop):
+    """Ctrl+J opens 下载任务 beside the main window. Its rows are not readable from outside; what they show
+    (aria2's state of each download the window sent) is, through quenlix-cli on the window's own settings and
+    data: every sent file complete. Closed again, the main window has the keyboard back."""
+    desktop.tool("xdotool", "windowactivate", "--sync", desktop.main_window())
+    desktop.key("ctrl+j")
+
+    def downloads_window():
+        for window in desktop.visible_windows():
+            if desktop.tool("xdotool", "getwindowname", window, check=False).strip() == "下载任务":
+                return window
+        return None
+
+    desktop.wait_until("a visible window titled 下载任务", downloads_window)
+    expected = sorted(name for name, _ in desktop.sent_files)
+
+    def states():
+        listed = json.loads(desktop.cli("downloads", "--json", env=desktop.env))["downloads"]
+        return sorted((row["file"], row["state"], row["completed"] == row["total"]) for row in listed)
+
+    desktop.wait_until(f"{len(expected)} downloads listed as complete", states,
+                       lambda rows: rows == [(name, "complete", True) for name in expected])
+    desktop.key("alt+F4")
+    desktop.wait_until("the downloads window closed", downloads_window, lambda window: window is None)
     desktop.wait_for_browsing()
 
 
@@ -806,6 +837,7 @@ STEPS = [
     copy_several_films,
     copy_from_keyboard_menu,
     send_two_films_to_aria2,
+    downloads_window_shows_the_sent_films,
     escape_cancels_a_stalled_load,
     escape_gives_back_the_listing,
     resize_window,

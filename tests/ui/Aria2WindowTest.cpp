@@ -22,9 +22,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aria2/Aria2Access.h"
 #include "tests/support/DownloadServers.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/ApplicationSetup.h"
+#include "ui/DownloadsWindow.h"
 #include "ui/FilmGrid.h"
 #include "ui/SettingsDialog.h"
 
@@ -123,6 +125,7 @@ class Aria2WindowTest : public QObject {
     std::unique_ptr<FixtureServer> server_;
     std::unique_ptr<TemporaryFolder> config_;
     std::unique_ptr<TForm1> window_;
+    std::unique_ptr<TemporaryFolder> home_;
 
     std::string addressOf(int film) const { return ftp_->root() + "/films/" + std::to_string(film) + ".mkv"; }
     std::string settingsFile() const { return (config_->path() / "quenlix.conf").string(); }
@@ -145,6 +148,21 @@ class Aria2WindowTest : public QObject {
         QVERIFY(window_ != nullptr);
         settings.siteRoot = server_->root();
         window_->useSettings(settings, settingsFile());
+    }
+
+    // openWindow's window, but sending through the program's own aria2 access, which records each send.
+    void openRecordingWindow(const std::filesystem::path& records)
+    {
+        openWindow(aria2Settings(aria2_->rpc(), kSecret));
+        JobSettings settings = SettingsFor(*server_);
+        settings.aria2 =
+            std::make_shared<ExternalAria2>(aria2_->endpoint(), std::make_shared<JsonDownloadRecords>(records));
+        window_ = std::make_unique<TForm1>(settings);
+        window_->setBrowserOpener([](const QString&) {});
+        window_->setQuitAction([] {});
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()) && WaitForStatus(*window_, kGamesLoaded));
+        window_->useSettings(aria2Settings(aria2_->rpc(), kSecret), settingsFile());
     }
 
     Settings aria2Settings(const std::string& rpc, const std::string& secret) const
@@ -188,6 +206,9 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
+        // Windows remember their sizes under the user's configuration: a folder of the test's own.
+        home_ = std::make_unique<TemporaryFolder>();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home_->path().string()));
         PrepareApplication(*qApp);
         ftp_ = std::make_unique<FtpServer>();
     }
@@ -235,6 +256,37 @@ private slots:
         sendRows({0, 2});
         QVERIFY(WaitForStatus(*window_, "已发送 0 个下载任务，2 个已在下载任务中"));
         QCOMPARE(urisInAria2().size(), 2u);
+    }
+
+    // aria2 takes the address and fails on it later: with the downloads window closed the status line says
+    // which file and why; with it open, the window does and the status line keeps the send's outcome.
+    void laterFailuresReachTheStatusLineWhileTheDownloadsWindowIsClosed()
+    {
+        TemporaryFolder data;
+        openRecordingWindow(data.path() / "downloads.json");
+        server_->on(kDetailFolder + "1.html", SitePage(DetailPage({ftp_->root() + "/films/不在.mkv"})));
+        sendRows({1});
+        QVERIFY(WaitForStatus(*window_, "已发送 1 个下载任务到 aria2"));
+        QVERIFY(WaitForStatus(*window_, "下载失败：不在.mkv — 文件不存在", 30000));
+
+        window_->Label2->clear();
+        window_->findChild<QAction*>(QStringLiteral("mniDownloads"))->trigger();
+        DownloadsWindow* downloads = nullptr;
+        QTRY_VERIFY((downloads = window_->findChild<DownloadsWindow*>()) != nullptr && downloads->isVisible());
+        server_->on(kDetailFolder + "1.html", SitePage(DetailPage({ftp_->root() + "/films/也不在.mkv"})));
+        sendRows({1});
+        QVERIFY(WaitForStatus(*window_, "已发送 1 个下载任务到 aria2"));
+        const auto failedRows = [downloads] {
+            int failed = 0;
+            for (int row = 0; row < downloads->model()->rowCount(); ++row) {
+                failed +=
+                    downloads->model()->index(row, DownloadsModel::State).data().toString() == U("失败 · 文件不存在");
+            }
+            return failed;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(failedRows(), 2, 30000);
+        QCOMPARE(StatusText(*window_), U("已发送 1 个下载任务到 aria2"));
+        downloads->close();
     }
 
     void failuresAreShortChineseStatusesWithoutTheSecret()

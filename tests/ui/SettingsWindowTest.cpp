@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -148,6 +149,55 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(backup.c_str(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
+    }
+
+    // The dialog opens on the mode the file gives (managed when it names no aria2 of its own); only the chosen
+    // mode's fields can be edited, and 确定 saves the mode with the download folder.
+    void theAria2ModeOpensAsSavedAndIsSavedAsChosen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("opensManaged");
+        QTest::addColumn<bool>("chooseManaged");
+        QTest::addColumn<QString>("folder");
+        const QString external = U("[aria2]\nrpc = http://127.0.0.1:6900/jsonrpc\nsecret = mine\n");
+        QTest::newRow("nothing set, kept managed") << QString() << true << true << U(" /srv/影片 ");
+        QTest::newRow("an aria2 of its own, made managed") << external << false << true << QString();
+        QTest::newRow("managed named, made external")
+            << U("[aria2]\nmode = managed\ndir = /srv/a\n") << true << false << U("/srv/a");
+        QTest::newRow("external kept") << external + U("mode = external\n") << false << false << QString();
+    }
+    void theAria2ModeOpensAsSavedAndIsSavedAsChosen()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, opensManaged);
+        QFETCH(bool, chooseManaged);
+        QFETCH(QString, folder);
+        writeSettings(file.toStdString());
+        window_->useSettings(openStore());
+        SettingsDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->rbManaged->isChecked(), opensManaged);
+        QCOMPARE(dialog->rbExternal->isChecked(), !opensManaged);
+
+        QRadioButton* choice = chooseManaged ? dialog->rbManaged : dialog->rbExternal;
+        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(4, choice->height() / 2));  // on its button
+        QCOMPARE(dialog->rbManaged->isChecked(), chooseManaged);
+        for (QWidget* field : {static_cast<QWidget*>(dialog->edtDir), static_cast<QWidget*>(dialog->btnBrowse)}) {
+            QCOMPARE(field->isEnabled(), chooseManaged);
+        }
+        for (QWidget* field : {static_cast<QWidget*>(dialog->edtRpc), static_cast<QWidget*>(dialog->edtSecret),
+                               static_cast<QWidget*>(dialog->btnTest)}) {
+            QCOMPARE(field->isEnabled(), !chooseManaged);
+        }
+        dialog->edtDir->setText(folder);
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        QTRY_VERIFY(window_->findChild<SettingsDialog*>() == nullptr);
+
+        const LoadedSettings saved = LoadSettings(settingsFile(), true);
+        QVERIFY(!saved.problem);
+        QCOMPARE(saved.settings.aria2Mode, std::string(chooseManaged ? "managed" : "external"));
+        QCOMPARE(saved.settings.aria2Managed(), chooseManaged);
+        QCOMPARE(QString::fromStdString(saved.settings.aria2Dir), folder.trimmed());
     }
 
     // --site is for one run: saving other changes leaves the file's root, and the run stays on --site.
