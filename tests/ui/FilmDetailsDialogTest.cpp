@@ -207,7 +207,7 @@ private slots:
         dialog->resize(777, 555);
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
-        dialog.reset();  // waits for the fetch, which Esc stopped: a stalled page would hold it for a minute
+        dialog.reset();  // at once: the stalled fetch, which Esc stopped, holds nothing of the dialog
 
         const auto again = open("/film.html");
         QCOMPARE(again->size(), QSize(777, 555));
