@@ -274,7 +274,7 @@ void TForm1::mniLibraryClick()
         return;
     }
     if (libraryWindow_ == nullptr) {
-        libraryWindow_ = new LibraryWindow(*library_, this);
+        libraryWindow_ = new LibraryWindow(library_, this);
         if (!settings_->file().empty()) {
             new SizeKeeper(libraryWindow_, Q(dialogStateFile()));
         }
