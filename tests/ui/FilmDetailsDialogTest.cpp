@@ -226,6 +226,20 @@ private slots:
         dialog.reset();
     }
 
+    void closingDuringASendStopsIt()
+    {
+        SilentServer silent;  // an aria2 that takes the connection and never answers
+        const std::string rpc = "http://" + silent.root().substr(6) + "/jsonrpc";
+        auto dialog = open("/film.html", {}, {rpc, ""});
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->filesView->topLevelItemCount(), 3, kLongWait);
+        dialog->sendChecked();
+        const int connection = silent.accept(30s);
+        QVERIFY(connection >= 0);
+        dialog.reset();  // gone with its send under way: the send stops, and its answer has nowhere to go
+        QVERIFY(ClosedByPeer(connection, 30s));
+        QCoreApplication::sendPostedEvents();
+    }
+
     void aDeadFileSaysWhyInItsRow()
     {
         // Nothing listens on the address of a server that was just stopped: the row says why at once.
