@@ -77,4 +77,22 @@ std::stop_source RunInBackground(QObject* receiver, Work work, Done done, Failed
     }
 }
 
+// As RunInBackground, and the work also reports as it goes: work(std::stop_token, report) may call report(P)
+// any number of times, from its own thread; each P reaches progress(P) on receiver's thread, in the order
+// reported and before done. Reports stop with the receiver or a cancel, as the outcome does.
+template <class Work, class Progress, class Done, class Failed>
+std::stop_source RunInBackgroundReporting(QObject* receiver, Work work, Progress progress, Done done, Failed failed)
+{
+    const std::shared_ptr<background::Delivery> delivery = background::Delivery::To(receiver);
+    const auto report = [delivery, progress](auto value) {
+        delivery->post([progress, value = std::move(value)]() mutable { progress(std::move(value)); });
+    };
+    std::stop_source stop = RunInBackground(
+        receiver,
+        [work = std::move(work), report](std::stop_token token) mutable { return work(std::move(token), report); },
+        std::move(done), std::move(failed));
+    delivery->setStop(stop);  // a cancel silences the reports too
+    return stop;
+}
+
 }  // namespace quenlix

@@ -5,11 +5,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <variant>
 
 #include "site/Errors.h"
 #include "site/FtpFiles.h"
@@ -17,6 +20,7 @@
 #include "site/OneUri.h"
 #include "jobs/FailureReason.h"
 #include "jobs/StatusTexts.h"
+#include "ui/BackgroundWork.h"
 #include "ui/PlainText.h"
 
 namespace quenlix {
@@ -28,6 +32,40 @@ constexpr const char* kNoneChecked = "请先勾选要下载的文件";
 constexpr const char* kSending = "正在发送到 aria2......";
 
 enum Column { NameColumn = 0, ServerColumn = 1, SizeColumn = 2 };
+
+// What a fetched detail page holds for the dialog.
+struct PageRead {
+    std::vector<FilmField> fields;
+    std::vector<std::string> addresses;
+};
+
+// One file's size, by its row.
+struct SizeRead {
+    std::size_t index = 0;
+    FtpSize size;
+};
+
+// What the fetch reports as it goes: the page first, then the sizes in the order the servers answer.
+using Found = std::variant<PageRead, SizeRead>;
+
+// The addresses aria2 took, in order, with its GIDs, and the status to show.
+struct SendOutcome {
+    std::vector<std::string> addresses;
+    std::vector<std::string> gids;
+    std::string text;
+};
+
+// The window's words for what a background work threw.
+std::string ReasonOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& fault) {
+        return FailureReason(fault).value_or(status_text::kInternalError);
+    } catch (...) {
+        return status_text::kInternalError;
+    }
+}
 
 // The size chosen in this run, for a dialog without a state file.
 QSize& SizeThisRun()
@@ -131,7 +169,7 @@ FilmDetailsDialog::FilmDetailsDialog(FilmDetailsFilm film, FilmDetailsServices s
         return;
     }
     showStatus(QString::fromUtf8(kFetching));
-    fetcher_ = std::jthread([this](const std::stop_token& stop) { fetchDetails(stop); });
+    fetchDetails();
 }
 
 FilmDetailsDialog::~FilmDetailsDialog()
@@ -141,8 +179,8 @@ FilmDetailsDialog::~FilmDetailsDialog()
 
 void FilmDetailsDialog::stopWork()
 {
-    fetcher_.request_stop();
-    sender_.request_stop();
+    fetch_.request_stop();
+    send_.request_stop();
 }
 
 void FilmDetailsDialog::done(int result)
@@ -155,34 +193,41 @@ void FilmDetailsDialog::done(int result)
     QDialog::done(result);
 }
 
-void FilmDetailsDialog::fetchDetails(const std::stop_token& stop)
+void FilmDetailsDialog::fetchDetails()
 {
-    const auto post = [this](std::function<void()> fn) {
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-    };
-    std::vector<std::string> addresses;
-    try {
-        const std::string page = FetchPage(film_.detailPage, stop, services_.limits);
-        const DecodedText decoded = DecodedText::FromDecoder(page);
-        std::vector<FilmField> fields = ReadFilmFields(decoded.text());
-        addresses = SplitFtpLinks(ExtractFtpLinks(decoded, stop));
-        if (addresses.size() > kMaxFtpFiles) {
-            addresses.resize(kMaxFtpFiles);
-        }
-        post([this, fields = std::move(fields), addresses]() mutable { showPage(std::move(fields), addresses); });
-    } catch (const Cancelled&) {
-        return;  // closed: nobody is looking
-    } catch (const std::exception& error) {
-        const std::optional<std::string> reason = FailureReason(error);
-        const QString text =
-            QStringLiteral("获取影片详情失败：") + QString::fromStdString(reason.value_or(status_text::kInternalError));
-        post([this, text] { showStatus(text); });
-        return;
-    }
-    CheckFtpSizes(
-        addresses,
-        [this, &post](std::size_t index, const FtpSize& size) { post([this, index, size] { showSize(index, size); }); },
-        stop, services_.sizeLimits);
+    // The page, then each file's size as it comes, from one thread: the checks start as soon as the page is read.
+    fetch_ = RunInBackgroundReporting(
+        this,
+        [page = film_.detailPage, limits = services_.limits,
+         sizeLimits = services_.sizeLimits](const std::stop_token& stop, const auto& report) {
+            const std::string fetched = FetchPage(page, stop, limits);
+            const DecodedText decoded = DecodedText::FromDecoder(fetched);
+            std::vector<FilmField> fields = ReadFilmFields(decoded.text());
+            std::vector<std::string> addresses = SplitFtpLinks(ExtractFtpLinks(decoded, stop));
+            if (addresses.size() > kMaxFtpFiles) {
+                addresses.resize(kMaxFtpFiles);
+            }
+            report(Found(PageRead{std::move(fields), addresses}));
+            CheckFtpSizes(
+                addresses,
+                [&report](std::size_t index, const FtpSize& size) {
+                    report(Found(SizeRead{index, size}));
+                },
+                stop, sizeLimits);
+            return true;
+        },
+        [this](Found found) {
+            if (auto* read = std::get_if<PageRead>(&found)) {
+                showPage(std::move(read->fields), std::move(read->addresses));
+            } else {
+                const SizeRead& size = std::get<SizeRead>(found);
+                showSize(size.index, size.size);
+            }
+        },
+        [](bool) {},
+        [this](const std::exception_ptr& error) {
+            showStatus(QStringLiteral("获取影片详情失败：") + QString::fromStdString(ReasonOf(error)));
+        });
 }
 
 void FilmDetailsDialog::showPage(std::vector<FilmField> fields, std::vector<std::string> addresses)
@@ -265,6 +310,7 @@ void FilmDetailsDialog::copyChecked()
         services_.copyText(text);
     }
     showStatus(QString::fromUtf8(status_text::kCopyDone));
+    emit handedOff({film_.detailPage, checked, {}, false});
 }
 
 void FilmDetailsDialog::sendChecked()
@@ -282,32 +328,57 @@ void FilmDetailsDialog::sendChecked()
         return;
     }
     btnSend->setEnabled(false);
-    showStatus(QString::fromUtf8(kSending));
-    sender_ = std::jthread([this, checked = std::move(checked)](const std::stop_token& stop) {
-        QString text;
-        std::size_t sent = 0;
-        try {
-            for (const std::string& address : checked) {
-                Aria2AddUri(services_.aria2, address, stop);
-                ++sent;
-            }
-            text = QString::fromStdString(status_text::SendDone(sent));
-        } catch (const Cancelled&) {
-            return;
-        } catch (const Aria2Error& error) {
-            text = QString::fromStdString(FailureReason(error).value_or(status_text::kInternalError));
-        } catch (const std::exception& error) {
-            text = QString::fromStdString(
-                status_text::SendFailed(FailureReason(error).value_or(status_text::kInternalError)));
+    if (!services_.confirmSend) {
+        startSend(std::move(checked));
+        return;
+    }
+    services_.confirmSend(this, [dialog = QPointer<FilmDetailsDialog>(this), checked](bool go) mutable {
+        if (dialog.isNull()) {
+            return;  // closed while the question was open
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, text] {
-                showStatus(text);
-                btnSend->setEnabled(true);
-            },
-            Qt::QueuedConnection);
+        if (go) {
+            dialog->startSend(std::move(checked));
+        } else {
+            dialog->btnSend->setEnabled(true);
+        }
     });
+}
+
+void FilmDetailsDialog::startSend(std::vector<std::string> checked)
+{
+    showStatus(QString::fromUtf8(kSending));
+    send_ = RunInBackground(
+        this,
+        [aria2 = services_.aria2, checked = std::move(checked)](const std::stop_token& stop) {
+            SendOutcome outcome;
+            try {
+                for (const std::string& address : checked) {
+                    const Aria2Reply gid = Aria2AddUri(aria2, address, stop);
+                    outcome.addresses.push_back(address);
+                    outcome.gids.push_back(gid.text);
+                }
+                outcome.text = status_text::SendDone(outcome.addresses.size());
+            } catch (const Cancelled&) {
+                throw;  // closed: nobody is looking
+            } catch (const Aria2Error& error) {
+                outcome.text = FailureReason(error).value_or(status_text::kInternalError);
+            } catch (const std::exception& error) {
+                outcome.text = status_text::SendFailed(FailureReason(error).value_or(status_text::kInternalError));
+            }
+            return outcome;
+        },
+        [this](const SendOutcome& outcome) {
+            showStatus(QString::fromStdString(outcome.text));
+            btnSend->setEnabled(true);
+            // What aria2 took counts as sent even when a later address failed, so a resend is recognised.
+            if (!outcome.addresses.empty()) {
+                emit handedOff({film_.detailPage, outcome.addresses, outcome.gids, true});
+            }
+        },
+        [this](const std::exception_ptr& error) {
+            showStatus(QString::fromStdString(status_text::SendFailed(ReasonOf(error))));
+            btnSend->setEnabled(true);
+        });
 }
 
 bool FilmDetailsDialog::eventFilter(QObject* watched, QEvent* event)

@@ -8,10 +8,10 @@
 #include <functional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "aria2/Aria2Rpc.h"
+#include "jobs/WindowSurface.h"
 #include "site/Fetch.h"
 #include "site/FilmFields.h"
 #include "site/FtpSizes.h"
@@ -39,6 +39,9 @@ struct FilmDetailsServices {
     std::function<void(const std::string& text)> copyText;
     // An ini file the dialog's size is kept in between runs; empty keeps it for this run only.
     std::string stateFile;
+    // Asked before each send, with the dialog as the parent of any question; answer(true) goes ahead. It may
+    // answer later (after a question) or never. Unset: every send goes ahead.
+    std::function<void(QWidget* asker, std::function<void(bool go)> answer)> confirmSend;
 };
 
 class FilmDetailsDialog : public QDialog {
@@ -46,7 +49,7 @@ class FilmDetailsDialog : public QDialog {
 public:
     // Starts fetching the detail page at once, off the window thread.
     FilmDetailsDialog(FilmDetailsFilm film, FilmDetailsServices services, QWidget* parent = nullptr);
-    ~FilmDetailsDialog() override;  // stops the fetch, the size checks and a send, and waits for them
+    ~FilmDetailsDialog() override;  // stops the fetch, the size checks and a send; what they find is dropped
     FilmDetailsDialog(const FilmDetailsDialog&) = delete;
     FilmDetailsDialog& operator=(const FilmDetailsDialog&) = delete;
 
@@ -68,13 +71,16 @@ public:
 signals:
     // The page came and fields() holds what it carries (possibly nothing).
     void fieldsRead();
+    // Checked addresses went to the clipboard, or to aria2 (then with the GIDs of those it took).
+    void handedOff(const quenlix::FilmHandOff& film);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
-    void fetchDetails(const std::stop_token& stop);
+    void fetchDetails();
+    void startSend(std::vector<std::string> checked);
     void showPage(std::vector<FilmField> fields, std::vector<std::string> addresses);
     void showSize(std::size_t index, const FtpSize& size);
     void showStatus(const QString& text);
@@ -84,9 +90,9 @@ private:
     FilmDetailsServices services_;
     std::vector<FilmField> fields_;
     std::vector<std::string> addresses_;
-    // Declared last: they go first, so nothing they post can outlive what it needs.
-    std::jthread sender_;
-    std::jthread fetcher_;
+    // The work off the window thread: it holds copies of what it needs, never the dialog.
+    std::stop_source fetch_;  // the page and the sizes of its files
+    std::stop_source send_;
 };
 
 }  // namespace quenlix

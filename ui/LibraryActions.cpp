@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QShortcut>
 #include <QTableWidget>
@@ -196,8 +197,19 @@ QStringList TForm1::titlesOfRows(const QList<int>& rows) const
 
 void TForm1::sendFilms(std::vector<std::string> detailPages, const QStringList& titles)
 {
+    std::function<void(bool)> send = [this, pages = detailPages](bool go) {
+        if (go) {
+            host_.startSendToAria2(pages, {settings_->current()->aria2Rpc, settings_->current()->aria2Secret});
+        }
+    };
+    confirmResend(this, std::move(detailPages), titles, std::move(send));
+}
+
+void TForm1::confirmResend(QWidget* asker, std::vector<std::string> detailPages, const QStringList& titles,
+                           std::function<void(bool go)> answer)
+{
     if (!library_) {
-        host_.startSendToAria2(detailPages, {settings_->current()->aria2Rpc, settings_->current()->aria2Secret});
+        answer(true);
         return;
     }
     const auto pages = std::make_shared<const std::vector<std::string>>(std::move(detailPages));
@@ -211,21 +223,20 @@ void TForm1::sendFilms(std::vector<std::string> detailPages, const QStringList& 
             }
             return sentAt;
         },
-        [this, pages, titles](const std::vector<std::optional<library::UnixMillis>>& sentAt) {
-            askAndSend(*pages, titles, sentAt);
+        [this, asker = QPointer<QWidget>(asker), titles,
+         answer](const std::vector<std::optional<library::UnixMillis>>& sentAt) {
+            if (!asker.isNull()) {
+                askResend(asker, titles, sentAt, answer);
+            }
         },
         // A library that cannot be read does not stand in the way of a send.
-        [this, pages](const std::exception_ptr&) {
-            host_.startSendToAria2(*pages, {settings_->current()->aria2Rpc, settings_->current()->aria2Secret});
-        });
+        [answer](const std::exception_ptr&) { answer(true); });
 }
 
-void TForm1::askAndSend(const std::vector<std::string>& detailPages, const QStringList& titles,
-                        const std::vector<std::optional<library::UnixMillis>>& sentAt)
+void TForm1::askResend(QWidget* asker, const QStringList& titles,
+                       const std::vector<std::optional<library::UnixMillis>>& sentAt,
+                       std::function<void(bool go)> answer)
 {
-    const auto send = [this, detailPages] {
-        host_.startSendToAria2(detailPages, {settings_->current()->aria2Rpc, settings_->current()->aria2Secret});
-    };
     std::vector<std::size_t> sentBefore;
     for (std::size_t i = 0; i < sentAt.size(); ++i) {
         if (sentAt[i]) {
@@ -233,7 +244,7 @@ void TForm1::askAndSend(const std::vector<std::string>& detailPages, const QStri
         }
     }
     if (sentBefore.empty()) {
-        send();
+        answer(true);
         return;
     }
     const std::size_t first = sentBefore.front();
@@ -247,15 +258,12 @@ void TForm1::askAndSend(const std::vector<std::string>& detailPages, const QStri
             ? Q("《") + title + Q("》已于 ") + Q(library::LocalMinute(*sentAt[first])) + Q(" 发送过，再次发送？")
             : QString::number(sentBefore.size()) + Q(" 部影片已发送过，再次发送？");
     auto* box =
-        new QMessageBox(QMessageBox::Question, Q("再次发送"), QString(), QMessageBox::Yes | QMessageBox::No, this);
+        new QMessageBox(QMessageBox::Question, Q("再次发送"), QString(), QMessageBox::Yes | QMessageBox::No, asker);
     ShowPlainText(box, question);
     box->setDefaultButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [send](int answer) {
-        if (answer == QMessageBox::Yes) {
-            send();
-        }
-    });
+    connect(box, &QMessageBox::finished, this,
+            [answer = std::move(answer)](int reply) { answer(reply == QMessageBox::Yes); });
     box->open();
 }
 
@@ -266,7 +274,7 @@ void TForm1::mniLibraryClick()
         return;
     }
     if (libraryWindow_ == nullptr) {
-        libraryWindow_ = new LibraryWindow(*library_, this);
+        libraryWindow_ = new LibraryWindow(library_, this);
         if (!settings_->file().empty()) {
             new SizeKeeper(libraryWindow_, Q(dialogStateFile()));
         }

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "library/Sqlite.h"
+#include "ui/BackgroundWork.h"
 #include "ui/PlainText.h"
 
 namespace quenlix {
@@ -47,9 +47,9 @@ QString LibraryWindow::MarkText(const library::FilmRecord& film)
     return {};
 }
 
-LibraryWindow::LibraryWindow(library::FilmLibrary& library, QWidget* parent)
+LibraryWindow::LibraryWindow(std::shared_ptr<library::FilmLibrary> library, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      library_(library),
+      library_(std::move(library)),
       search_(new QLineEdit(this)),
       filter_(new QComboBox(this)),
       table_(new QTableWidget(0, ColumnCount, this)),
@@ -99,15 +99,32 @@ void LibraryWindow::refresh()
 {
     static constexpr library::SentFilter kFilters[] = {library::SentFilter::Any, library::SentFilter::Sent,
                                                        library::SentFilter::NotSent};
-    const QByteArray text = search_->text().toUtf8();
-    try {
-        shown_ = library_.search({text.toStdString(), kFilters[std::max(0, filter_->currentIndex())]});
-    } catch (const library::SqliteError&) {
-        shown_.clear();
-        table_->setRowCount(0);
-        status_->setText(QStringLiteral("读取影片库失败"));
-        return;
-    }
+    const std::uint64_t search = ++searches_;
+    library::SearchQuery query{search_->text().toStdString(), kFilters[std::max(0, filter_->currentIndex())]};
+    RunInBackground(
+        this, [library = library_, query = std::move(query)](const std::stop_token&) { return library->search(query); },
+        [this, search](const std::vector<library::FilmRecord>& films) {
+            if (search == searches_) {
+                showFilms(films);
+            }
+        },
+        [this, search](const std::exception_ptr&) {
+            if (search == searches_) {
+                showFailure();
+            }
+        });
+}
+
+void LibraryWindow::showFailure()
+{
+    shown_.clear();
+    table_->setRowCount(0);
+    status_->setText(QStringLiteral("读取影片库失败"));
+}
+
+void LibraryWindow::showFilms(const std::vector<library::FilmRecord>& films)
+{
+    shown_ = films;
     table_->setRowCount(0);
     table_->setRowCount(static_cast<int>(shown_.size()));
     for (int row = 0; row < static_cast<int>(shown_.size()); ++row) {

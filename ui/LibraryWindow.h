@@ -1,10 +1,12 @@
 // The film library's window: a search field that answers from the first character typed, the films found newest
 // first with their date, where they were listed and their mark, and a filter for sent and not sent films.
-// Non-modal and resizable; it only reads the library.
+// Non-modal and resizable; it only reads the library, and always off the window thread.
 #pragma once
 
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "library/FilmLibrary.h"
@@ -19,9 +21,10 @@ namespace quenlix {
 class LibraryWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit LibraryWindow(library::FilmLibrary& library, QWidget* parent = nullptr);
+    explicit LibraryWindow(std::shared_ptr<library::FilmLibrary> library, QWidget* parent = nullptr);
 
-    // Searches again with the field's text and the filter, as after a load, a copy or a send.
+    // Searches again with the field's text and the filter, as after a load, a copy or a send. The answer comes
+    // later; an answer to an older search than the latest is dropped.
     void refresh();
 
     QLineEdit* searchField() const { return search_; }
@@ -39,7 +42,11 @@ signals:
     void rowMenuRequested(const QStringList& links, const QPoint& globalPos);
 
 private:
-    library::FilmLibrary& library_;
+    void showFilms(const std::vector<library::FilmRecord>& films);
+    void showFailure();
+
+    std::shared_ptr<library::FilmLibrary> library_;
+    std::uint64_t searches_ = 0;  // the latest search asked; only its answer is shown
     QLineEdit* search_;
     QComboBox* filter_;
     QTableWidget* table_;

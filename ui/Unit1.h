@@ -35,6 +35,7 @@ namespace quenlix {
 class CategoryCompleter;
 class DownloadsWindow;
 class LibraryWindow;
+struct FilmDetailsServices;
 
 class TForm1 : public QWidget, public Ui::Form1 {
     Q_OBJECT
@@ -129,10 +130,15 @@ private:
     void followSentDownloads(const std::vector<FilmHandOff>& films);
     void refreshMarks(const std::vector<std::string>& links);
     void noteLibraryProblem();
+    FilmDetailsServices filmDetailsServices(const std::string& detailPage, const QString& title);
     // Sends the films to aria2, asking first when any of them was sent before.
     void sendFilms(std::vector<std::string> detailPages, const QStringList& titles);
-    void askAndSend(const std::vector<std::string>& detailPages, const QStringList& titles,
-                    const std::vector<std::optional<library::UnixMillis>>& sentAt);
+    // answer(true) when none of the films was sent before or the user says to send again (a question parented
+    // to asker); answer(false) when the user says no. A library that cannot be read does not stand in the way.
+    void confirmResend(QWidget* asker, std::vector<std::string> detailPages, const QStringList& titles,
+                       std::function<void(bool go)> answer);
+    void askResend(QWidget* asker, const QStringList& titles,
+                   const std::vector<std::optional<library::UnixMillis>>& sentAt, std::function<void(bool go)> answer);
     void showLibraryMenu(const QStringList& links, const QPoint& at);
     QStringList titlesOfRows(const QList<int>& rows) const;
     void openFilmPage(const QString& address);

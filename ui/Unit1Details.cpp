@@ -78,13 +78,9 @@ void TForm1::openFilmDetails(int row)
     }
     FilmDetailsFilm film{Utf8(NextGrid1->text(row, kTitleColumn)), Utf8(NextGrid1->text(row, kIntroColumn)),
                          detailPagesOf({row}).front()};
-    FilmDetailsServices services;
-    services.limits = host_.settings().limits;
-    services.aria2 = {settings_->current()->aria2Rpc, settings_->current()->aria2Secret};
-    services.copyText = [this](const std::string& text) { bridge_.setClipboardText(text); };
-    services.stateFile = dialogStateFile();
     const std::string detailPage = film.detailPage;
-    auto* dialog = new FilmDetailsDialog(std::move(film), std::move(services), this);
+    const QString title = NextGrid1->text(row, kTitleColumn);
+    auto* dialog = new FilmDetailsDialog(std::move(film), filmDetailsServices(detailPage, title), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &FilmDetailsDialog::fieldsRead, this, [this, dialog, detailPage] {
         if (library_ && !detailPage.empty() && !dialog->fields().empty()) {
@@ -95,7 +91,27 @@ void TForm1::openFilmDetails(int row)
             library_->recordDetails(detailPage, std::move(fields));  // queued for the library's writer
         }
     });
+    // Kept and marked as a copy or send from the grid is.
+    connect(dialog, &FilmDetailsDialog::handedOff, this, [this](const FilmHandOff& film) {
+        if (!film.detailPage.empty()) {
+            recordHandOffs({film});
+        }
+    });
     dialog->show();
+}
+
+FilmDetailsServices TForm1::filmDetailsServices(const std::string& detailPage, const QString& title)
+{
+    FilmDetailsServices services;
+    services.limits = host_.settings().limits;
+    services.aria2 = {settings_->current()->aria2Rpc, settings_->current()->aria2Secret};
+    services.copyText = [this](const std::string& text) { bridge_.setClipboardText(text); };
+    services.stateFile = dialogStateFile();
+    // The same question before a resend as the grid asks. The dialog is the window's child: it cannot outlive it.
+    services.confirmSend = [this, detailPage, title](QWidget* asker, std::function<void(bool)> answer) {
+        confirmResend(asker, {detailPage}, {title}, std::move(answer));
+    };
+    return services;
 }
 
 }  // namespace quenlix

@@ -14,11 +14,13 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/BackgroundWork.h"
 
@@ -188,6 +190,46 @@ private slots:
         }
         QCoreApplication::sendPostedEvents();
         QVERIFY(!heard.result && !heard.failure);
+    }
+
+    void reportsComeInOrderBeforeTheResult_AndACancelSilencesThem()
+    {
+        QObject receiver;
+        Heard heard;
+        const auto [done, failed] = Recorder(heard, receiver);
+        std::vector<int> reports;
+        RunInBackgroundReporting(
+            &receiver,
+            [](std::stop_token, const auto& report) {
+                for (int i = 0; i < 100; ++i) {
+                    report(i);
+                }
+                return 100;
+            },
+            [&reports, &heard](int value) { reports.push_back(heard.result ? -1 : value); }, done, failed);
+        QVERIFY(QTest::qWaitFor([&] { return heard.result.has_value(); }));
+        std::vector<int> expected(100);
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(reports, expected);
+
+        // Cancelled after its reports were queued, before the window thread got to them.
+        Heard cancelled;
+        const auto [done2, failed2] = Recorder(cancelled, receiver);
+        reports.clear();
+        {
+            ThreadEnd end;
+            std::stop_source stop = RunInBackgroundReporting(
+                &receiver,
+                [token = end.token()](std::stop_token, const auto& report) {
+                    report(1);
+                    return 2;
+                },
+                [&reports](int value) { reports.push_back(value); }, done2, failed2);
+            end.wait();
+            stop.request_stop();
+        }
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(reports.empty() && !cancelled.result && !cancelled.failure);
     }
 
 private:

@@ -207,7 +207,7 @@ private slots:
         dialog->resize(777, 555);
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
-        dialog.reset();  // waits for the fetch, which Esc stopped: a stalled page would hold it for a minute
+        dialog.reset();  // at once: the stalled fetch, which Esc stopped, holds nothing of the dialog
 
         const auto again = open("/film.html");
         QCOMPARE(again->size(), QSize(777, 555));
@@ -224,6 +224,20 @@ private slots:
         dialog->close();
         QVERIFY(ClosedByPeer(connection, 30s));
         dialog.reset();
+    }
+
+    void closingDuringASendStopsIt()
+    {
+        SilentServer silent;  // an aria2 that takes the connection and never answers
+        const std::string rpc = "http://" + silent.root().substr(6) + "/jsonrpc";
+        auto dialog = open("/film.html", {}, {rpc, ""});
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->filesView->topLevelItemCount(), 3, kLongWait);
+        dialog->sendChecked();
+        const int connection = silent.accept(30s);
+        QVERIFY(connection >= 0);
+        dialog.reset();  // gone with its send under way: the send stops, and its answer has nowhere to go
+        QVERIFY(ClosedByPeer(connection, 30s));
+        QCoreApplication::sendPostedEvents();
     }
 
     void aDeadFileSaysWhyInItsRow()

@@ -2,6 +2,7 @@
 // sending only the checked files to a real aria2c that downloads from a real FTP server.
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/DownloadServers.h"
+#include "library/FilmLibrary.h"
 #include "tests/ui/WindowFixtures.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/FilmDetailsDialog.h"
@@ -185,6 +187,58 @@ private slots:
         QVERIFY(
             aria2_->waitForFiles({{"a.1080p.mkv", TestFileBytes(files_[0])}, {"a.480p.mkv", TestFileBytes(files_[2])}},
                                  std::chrono::milliseconds(kLongWait)));
+    }
+
+    void copiesAndSendsFromTheDialogAreKept_AndAResendAsksFirst()
+    {
+        window_->useLibrary((config_->path() / "library.sqlite3").string());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->filmLibrary() != nullptr, kLongWait);
+        window_->scF5Activated();  // the listing again, now recorded
+        FilmGrid* grid = window_->NextGrid1;
+        QTRY_COMPARE_WITH_TIMEOUT(grid->markText(0), U("新影片"), kLongWait);
+        library::FilmLibrary& library = *window_->filmLibrary();
+        const std::string page = server_->url(kDetailFolder + "0.html");
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowCenter(grid, 0));
+        QTest::keyClick(grid, Qt::Key_Enter);
+        FilmDetailsDialog* dialog = waitForDialog(3);
+        QVERIFY(dialog != nullptr);
+        QTest::mouseClick(dialog->btnCopy, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->markText(0).startsWith(U("已复制 ")), kLongWait);
+
+        dialog->filesView->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        QTest::mouseClick(dialog->btnSend, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->markText(0).startsWith(U("已发送 ")), kLongWait);
+        QCOMPARE(dialog->statusLabel->text(), U("已发送 2 个下载任务到 aria2"));
+        // Kept under the film's detail page: what was copied, and what aria2 took with its GIDs.
+        std::vector<library::HandOffRecord> copies;
+        std::vector<library::HandOffRecord> sends;
+        library.exportAll([](const library::FilmRecord&) {},
+                          [&](const library::HandOffRecord& copy) { copies.push_back(copy); },
+                          [&](const library::HandOffRecord& send) { sends.push_back(send); });
+        QCOMPARE(copies.size(), 1u);
+        QCOMPARE(copies[0].link, page);
+        QCOMPARE(copies[0].addresses, files_);
+        QCOMPARE(sends.size(), 1u);
+        QCOMPARE(sends[0].link, page);
+        QCOMPARE(sends[0].addresses, (std::vector<std::string>{files_[0], files_[2]}));
+        QCOMPARE(sends[0].gids.size(), 2u);
+        QVERIFY(!sends[0].gids[0].empty() && sends[0].gids[0] != sends[0].gids[1]);
+
+        // Sending again asks first, over the dialog: no sends nothing, yes sends.
+        for (const auto reply : {QMessageBox::No, QMessageBox::Yes}) {
+            QTest::mouseClick(dialog->btnSend, Qt::LeftButton);
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = dialog->findChild<QMessageBox*>()) != nullptr && box->isVisible(),
+                                     kLongWait);
+            QCOMPARE(box->text(), U("《影片零》已于 ") + grid->markText(0).mid(4) + U(" 发送过，再次发送？"));
+            QVERIFY(!dialog->btnSend->isEnabled());
+            QTest::mouseClick(box->button(reply), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->btnSend->isEnabled() && dialog->findChild<QMessageBox*>() == nullptr,
+                                     kLongWait);
+        }
+        library.flush();
+        QCOMPARE(library.stats().sends, 2);
     }
 };
 

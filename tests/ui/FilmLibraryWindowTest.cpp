@@ -242,10 +242,10 @@ private slots:
         LibraryWindow* library = window_->libraryWindow();
         QVERIFY(library != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(library->isVisible(), kLongWait);
-        QCOMPARE(library->results()->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(library->results()->rowCount(), 2, kLongWait);
 
         Type(library->searchField(), U("零"));
-        QCOMPARE(library->results()->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(library->results()->rowCount(), 1, kLongWait);
         QCOMPARE(library->results()->item(0, 0)->text(), U("影片零"));
 
         library->results()->selectRow(0);
@@ -270,6 +270,7 @@ private slots:
         QVERIFY(WaitForStatus(*window_, "影片库已清除"));
         QCOMPARE(window_->filmLibrary()->stats().films, 0);
         library->searchField()->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(library->statusLabel()->text(), U("没有找到影片"), kLongWait);
         QCOMPARE(library->results()->rowCount(), 0);
         QVERIFY(grid()->markText(0).isEmpty());
     }

@@ -1,5 +1,5 @@
 // The library window answers as the user types, from one character, newest first, with each film's mark, and
-// its filter keeps only sent or only unsent films.
+// its filter keeps only sent or only unsent films. It reads off the window thread: answers are waited for.
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -16,6 +16,8 @@
 using namespace quenlix;
 
 namespace {
+
+constexpr int kLongWait = 30'000;  // ms; conditions are waited for, this only ends a broken run
 
 QStringList Column(const QTableWidget* table, int column)
 {
@@ -65,14 +67,14 @@ private slots:
 
     void answersFromOneCharacterNewestFirstWithMarks()
     {
-        LibraryWindow window(*library_);
+        LibraryWindow window(library_);
         window.show();
         QTableWidget* table = window.results();
-        QCOMPARE(Column(table, 0), QStringList({"夜雨孤影", "<b>星河</b>", "流浪星球"}));
+        QTRY_COMPARE_WITH_TIMEOUT(Column(table, 0), QStringList({"夜雨孤影", "<b>星河</b>", "流浪星球"}), kLongWait);
 
         Type(window.searchField(), "星");
         // Site text is shown as it is, never as markup.
-        QCOMPARE(Column(table, 0), QStringList({"<b>星河</b>", "流浪星球"}));
+        QTRY_COMPARE_WITH_TIMEOUT(Column(table, 0), QStringList({"<b>星河</b>", "流浪星球"}), kLongWait);
         QCOMPARE(Column(table, 2), QStringList({"搜索：星", "最新电影"}));
         QVERIFY(table->item(1, 3)->text().startsWith("已发送 2"));
         QCOMPARE(table->item(1, 3)->data(Qt::AccessibleTextRole).toString(), table->item(1, 3)->text());
@@ -80,19 +82,19 @@ private slots:
         QCOMPARE(window.linkOfRow(1), QString("http://h/1"));
 
         Type(window.searchField(), "球");
-        QCOMPARE(Column(table, 0), QStringList({"流浪星球"}));
+        QTRY_COMPARE_WITH_TIMEOUT(Column(table, 0), QStringList({"流浪星球"}), kLongWait);
         Type(window.searchField(), "大战");
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusLabel()->text(), QString("没有找到影片"), kLongWait);
         QCOMPARE(table->rowCount(), 0);
-        QCOMPARE(window.statusLabel()->text(), QString("没有找到影片"));
     }
 
     void filterKeepsSentOrUnsentFilms()
     {
-        LibraryWindow window(*library_);
+        LibraryWindow window(library_);
         window.filterBox()->setCurrentIndex(1);
-        QCOMPARE(Column(window.results(), 0), QStringList({"流浪星球"}));
+        QTRY_COMPARE_WITH_TIMEOUT(Column(window.results(), 0), QStringList({"流浪星球"}), kLongWait);
         window.filterBox()->setCurrentIndex(2);
-        QCOMPARE(Column(window.results(), 0), QStringList({"夜雨孤影", "<b>星河</b>"}));
+        QTRY_COMPARE_WITH_TIMEOUT(Column(window.results(), 0), QStringList({"夜雨孤影", "<b>星河</b>"}), kLongWait);
         // Non-modal and resizable: a window of its own.
         QVERIFY(window.isWindow());
         QVERIFY(!window.isModal());
@@ -101,7 +103,7 @@ private slots:
 
 private:
     std::filesystem::path folder_;
-    std::unique_ptr<library::FilmLibrary> library_;
+    std::shared_ptr<library::FilmLibrary> library_;
 };
 
 QTEST_MAIN(LibraryWindowTest)
