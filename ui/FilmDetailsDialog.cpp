@@ -14,6 +14,7 @@
 
 #include <variant>
 
+#include "aria2/Aria2Downloads.h"
 #include "site/Errors.h"
 #include "site/FtpFiles.h"
 #include "site/FtpLinks.h"
@@ -349,15 +350,34 @@ void FilmDetailsDialog::startSend(std::vector<std::string> checked)
     showStatus(QString::fromUtf8(kSending));
     send_ = RunInBackground(
         this,
-        [aria2 = services_.aria2, checked = std::move(checked)](const std::stop_token& stop) {
+        [aria2 = services_.aria2, access = services_.aria2Access, title = film_.title,
+         checked = std::move(checked)](const std::stop_token& stop) {
             SendOutcome outcome;
             try {
-                for (const std::string& address : checked) {
-                    const Aria2Reply gid = Aria2AddUri(aria2, address, stop);
-                    outcome.addresses.push_back(address);
-                    outcome.gids.push_back(gid.text);
+                // The program's own aria2 when there is one (it may have to be started); what aria2 already
+                // has is skipped, as a send from the grid does.
+                const Aria2Endpoint endpoint = access ? access->endpoint(stop) : aria2;
+                std::size_t skipped = 0;
+                std::vector<const SentAddress*> refused;
+                const std::vector<SentAddress> sent = Aria2SendNew(endpoint, checked, stop);
+                std::vector<DownloadRecord> added;
+                for (const SentAddress& one : sent) {
+                    if (one.alreadyThere) {
+                        ++skipped;
+                    } else if (one.failed) {
+                        refused.push_back(&one);
+                    } else {
+                        outcome.addresses.push_back(one.address);
+                        outcome.gids.push_back(one.gid);
+                        added.push_back({one.gid, title, one.address});
+                    }
                 }
-                outcome.text = status_text::SendDone(outcome.addresses.size());
+                if (access && !added.empty()) {
+                    access->records().add(added);
+                }
+                outcome.text = refused.empty() ? status_text::SendDone(outcome.addresses.size(), skipped)
+                                               : status_text::SendRefused(outcome.addresses.size(), refused.size(),
+                                                                          ShownAria2Reply(refused.front()->error));
             } catch (const Cancelled&) {
                 throw;  // closed: nobody is looking
             } catch (const Aria2Error& error) {

@@ -6,10 +6,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "aria2/Aria2Access.h"
 #include "aria2/Aria2Rpc.h"
 #include "jobs/WindowSurface.h"
 #include "site/Fetch.h"
@@ -34,7 +36,10 @@ struct FilmDetailsFilm {
 struct FilmDetailsServices {
     FetchLimits limits;        // for the detail page, as copying uses
     FtpSizeLimits sizeLimits;  // for each file's size
-    Aria2Endpoint aria2;       // where 发送所选到 aria2 sends
+    Aria2Endpoint aria2;       // where 发送所选到 aria2 sends when there is no aria2Access
+    // The program's aria2 (started by it, or the one the settings name) and its download records, so that the
+    // downloads window follows what the dialog sends. Unset: aria2 above, nothing recorded.
+    std::shared_ptr<Aria2Access> aria2Access;
     // Puts text on the clipboard (the window's own way of doing it).
     std::function<void(const std::string& text)> copyText;
     // An ini file the dialog's size is kept in between runs; empty keeps it for this run only.

@@ -197,9 +197,14 @@ QStringList TForm1::titlesOfRows(const QList<int>& rows) const
 
 void TForm1::sendFilms(std::vector<std::string> detailPages, const QStringList& titles)
 {
-    std::function<void(bool)> send = [this, pages = detailPages](bool go) {
+    // The titles go along so that the downloads window can name each download's film.
+    std::vector<std::string> films;
+    for (const QString& title : titles) {
+        films.push_back(Utf8(title));
+    }
+    std::function<void(bool)> send = [this, pages = detailPages, films = std::move(films)](bool go) {
         if (go) {
-            host_.startSendToAria2(pages, {settings_->current()->aria2Rpc, settings_->current()->aria2Secret});
+            host_.startSendToAria2(pages, {settings_->current()->aria2Rpc, settings_->current()->aria2Secret}, films);
         }
     };
     confirmResend(this, std::move(detailPages), titles, std::move(send));

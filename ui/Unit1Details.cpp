@@ -96,6 +96,7 @@ void TForm1::openFilmDetails(int row)
         if (!film.detailPage.empty()) {
             recordHandOffs({film});
         }
+        followSentDownloads({film});
     });
     dialog->show();
 }
@@ -105,6 +106,7 @@ FilmDetailsServices TForm1::filmDetailsServices(const std::string& detailPage, c
     FilmDetailsServices services;
     services.limits = host_.settings().limits;
     services.aria2 = {settings_->current()->aria2Rpc, settings_->current()->aria2Secret};
+    services.aria2Access = host_.settings().aria2;
     services.copyText = [this](const std::string& text) { bridge_.setClipboardText(text); };
     services.stateFile = dialogStateFile();
     // The same question before a resend as the grid asks. The dialog is the window's child: it cannot outlive it.

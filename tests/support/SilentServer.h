@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -65,9 +66,21 @@ private:
 // Whether the other end closed fd within limit.
 inline bool ClosedByPeer(int fd, std::chrono::milliseconds limit)
 {
-    pollfd waiting{fd, POLLIN, 0};
-    char byte = 0;
-    return poll(&waiting, 1, static_cast<int>(limit.count())) == 1 && recv(fd, &byte, 1, 0) == 0;
+    // Whatever the peer wrote before it closed (a request it stopped waiting on) is read and dropped.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd waiting{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) != 1) {
+            return false;
+        }
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            return got == 0 || errno == ECONNRESET;
+        }
+    }
 }
 
 }  // namespace quenlix::test

@@ -225,7 +225,8 @@ private slots:
         QCOMPARE(sends[0].gids.size(), 2u);
         QVERIFY(!sends[0].gids[0].empty() && sends[0].gids[0] != sends[0].gids[1]);
 
-        // Sending again asks first, over the dialog: no sends nothing, yes sends.
+        // Sending again asks first, over the dialog: no sends nothing, yes sends what aria2 does not hold, which
+        // here is nothing: a resend is never a second copy of the same files.
         for (const auto reply : {QMessageBox::No, QMessageBox::Yes}) {
             QTest::mouseClick(dialog->btnSend, Qt::LeftButton);
             QMessageBox* box = nullptr;
@@ -237,8 +238,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(dialog->btnSend->isEnabled() && dialog->findChild<QMessageBox*>() == nullptr,
                                      kLongWait);
         }
+        QCOMPARE(dialog->statusLabel->text(), U("已发送 0 个下载任务，2 个已在下载任务中"));
         library.flush();
-        QCOMPARE(library.stats().sends, 2);
+        QCOMPARE(library.stats().sends, 1);
     }
 };
 
