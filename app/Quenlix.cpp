@@ -57,7 +57,7 @@ int Run(int argc, char* argv[])
     QApplication application(qtArgc, argv);
     quenlix::PrepareApplication(application);
     quenlix::JobSettings jobSettings = quenlix::JobSettings::From(*settings->current());
-    jobSettings.aria2 = quenlix::Aria2AccessFor(*settings->current());
+    jobSettings.aria2 = quenlix::Aria2AccessFor(settings);
     const std::shared_ptr<quenlix::Aria2Access> aria2 = jobSettings.aria2;
     quenlix::TForm1 Form1(std::move(jobSettings));
     Form1.useSettings(settings);

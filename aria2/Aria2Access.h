@@ -2,6 +2,7 @@
 // and the CLI.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -21,19 +22,24 @@ public:
     virtual void stop() {}
 };
 
-// An aria2 the user runs at a fixed address.
+// An aria2 the user runs: at a fixed address, or at whatever address and secret the settings hold at each call,
+// so that a change in the settings dialog counts from the next call on.
 class ExternalAria2 : public Aria2Access {
 public:
     ExternalAria2(Aria2Endpoint endpoint, std::shared_ptr<DownloadRecords> records)
-        : endpoint_(std::move(endpoint)),
+        : ExternalAria2([endpoint = std::move(endpoint)] { return endpoint; }, std::move(records))
+    {
+    }
+    ExternalAria2(std::function<Aria2Endpoint()> current, std::shared_ptr<DownloadRecords> records)
+        : current_(std::move(current)),
           records_(std::move(records))
     {
     }
-    Aria2Endpoint endpoint(std::stop_token) override { return endpoint_; }
+    Aria2Endpoint endpoint(std::stop_token) override { return current_(); }
     DownloadRecords& records() override { return *records_; }
 
 private:
-    Aria2Endpoint endpoint_;
+    std::function<Aria2Endpoint()> current_;
     std::shared_ptr<DownloadRecords> records_;
 };
 

@@ -18,4 +18,19 @@ std::shared_ptr<Aria2Access> Aria2AccessFor(const Settings& settings)
     return std::make_shared<ManagedAria2>(std::move(options), std::move(records));
 }
 
+std::shared_ptr<Aria2Access> Aria2AccessFor(const std::shared_ptr<SettingsStore>& store)
+{
+    const std::shared_ptr<const Settings> now = store->current();
+    if (now->aria2Managed()) {
+        return Aria2AccessFor(*now);
+    }
+    auto records = std::make_shared<JsonDownloadRecords>(QuenlixDataFolder() / "downloads.json");
+    return std::make_shared<ExternalAria2>(
+        [store] {
+            const std::shared_ptr<const Settings> current = store->current();
+            return Aria2Endpoint{current->aria2Rpc, current->aria2Secret};
+        },
+        std::move(records));
+}
+
 }  // namespace quenlix

@@ -119,9 +119,10 @@ QLayout* SettingsDialog::aria2Fields()
     btnTest = new QPushButton(Q("测试连接"), this);
     btnTest->setObjectName(Q("btnTest"));
     lblTest = PlainLabel(this, "lblTest");
-    // The program's aria2 is chosen when it starts.
+    // Which aria2 the program uses, and a managed one's folder, are chosen when it starts; a running aria2's
+    // address and secret count from the next send on.
     auto* later = PlainLabel(this, "lblLater");
-    later->setText(Q("aria2 的设置在下次启动 Quenlix 时生效"));
+    later->setText(Q("启动方式与下载文件夹在下次启动 Quenlix 时生效"));
 
     auto* folder = new QHBoxLayout;
     folder->addWidget(edtDir, 1);
