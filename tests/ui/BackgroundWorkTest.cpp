@@ -192,7 +192,7 @@ private slots:
         QVERIFY(!heard.result && !heard.failure);
     }
 
-    void reportsComeInOrderBeforeTheResult_AndACancelSilencesThem()
+    void reportsComeInOrderBeforeTheResultAndACancelSilencesThem()
     {
         QObject receiver;
         Heard heard;

@@ -189,7 +189,7 @@ private slots:
                                  std::chrono::milliseconds(kLongWait)));
     }
 
-    void copiesAndSendsFromTheDialogAreKept_AndAResendAsksFirst()
+    void copiesAndSendsFromTheDialogAreKeptAndAResendAsksFirst()
     {
         window_->useLibrary((config_->path() / "library.sqlite3").string());
         QTRY_VERIFY_WITH_TIMEOUT(window_->filmLibrary() != nullptr, kLongWait);
