@@ -1,7 +1,7 @@
 // The film library at a million films: the first 50 results of searches of one, two and three characters, each
-// beside a plain LIKE scan of the same table; recording a 25-film listing on the writer thread, beside the same
-// rows into the films table alone; the longest the calling thread waited; the file's bytes per film; and the same
-// search answered by the demo site over loopback. bench/library.sh builds and runs it and prints the rows.
+// beside a plain LIKE scan of the same table, and again while new films wait outside the index; recording a
+// 25-film listing on the writer thread, beside the same rows into the films table alone; the longest the calling
+// thread waited; the file's bytes per film; and the same search answered by the demo site over loopback. bench/library.sh builds and runs it and prints the rows.
 //
 // The films are generated once a run into one file (QUENLIX_LIBRARY_BENCH_FILMS sets how many, default 1000000;
 // QUENLIX_LIBRARY_BENCH_DIR the folder, default a temporary one) and every benchmark reads that file.
@@ -195,7 +195,8 @@ std::vector<ListingRow> Listing(std::int64_t& next)
 }
 
 // Queued by this thread (the window's part) and written by the writer thread: the time is the writer thread's CPU
-// time for the listing, its transaction and commit included.
+// time for the listing, its transaction and commit included. A fixed 4,000 listings, so that the forty-listing
+// batches of films going into the index are in the mean as often as they come.
 void RecordListing25(benchmark::State& state)
 {
     Corpus& corpus = Shared();
@@ -231,6 +232,30 @@ void RecordListing25_Baseline(benchmark::State& state)
         }
         transaction.commit();
     }
+}
+
+// A search while as many films as ever wait outside the index, read by their text: the most there are just before
+// a listing fills a batch. Runs after RecordListing25, on the films it left.
+void LibrarySearch_Waiting(benchmark::State& state, const char* text)
+{
+    Corpus& corpus = Shared();
+    static std::int64_t next = 30'000'000'000;
+    const auto waiting = [&] {
+        Statement count = corpus.plain->prepare("SELECT count(*) FROM unindexed");
+        count.step();
+        return static_cast<std::size_t>(count.integer(0));
+    };
+    while (waiting() + 25 < kIndexBatch) {
+        corpus.library->recordListing({ListingSource::Kind::Category, "最新电影"}, Listing(next));
+        corpus.library->flush();
+    }
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = corpus.library->search({text}).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["waiting"] = static_cast<double>(waiting());
 }
 
 // Bytes per film: the whole file (after a checkpoint) beside the films table and its key index alone.
@@ -288,8 +313,16 @@ const bool kRegistered = [] {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("SiteSearch/1char_common", SiteSearch, "星")->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("RecordListing25", RecordListing25)->Unit(benchmark::kMicrosecond)->UseManualTime();
+    benchmark::RegisterBenchmark("RecordListing25", RecordListing25)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime()
+        ->Iterations(4000);
     benchmark::RegisterBenchmark("RecordListing25_Baseline", RecordListing25_Baseline)->Unit(benchmark::kMicrosecond);
+    for (const Query& query : kQueries) {
+        benchmark::RegisterBenchmark((std::string("LibrarySearch_Waiting/") + query.name).c_str(),
+                                     LibrarySearch_Waiting, query.text)
+            ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RegisterBenchmark("FileBytesPerFilm", FileBytesPerFilm)->Iterations(1);
     return true;
 }();

@@ -2,7 +2,8 @@
 # The film library at a million generated films (bench/LibraryBench.cpp), in rows of the benchmark table,
 # | figure | value | baseline | baseline value | ratio |: the first 50 results of searches of one, two and three
 # characters beside a plain LIKE '%...%' scan of the same table, and beside the demo site answering the same search
-# over loopback; recording a 25-film listing (the writer thread's CPU time) beside the same rows into the films
+# over loopback; the same searches while new films wait outside the index; recording a 25-film listing (the writer
+# thread's CPU time, over enough listings to include the index's batches) beside the same rows into the films
 # table alone; the longest a caller waited; the file's bytes per film beside the films table and its key index.
 # The films are generated once a run into a temporary folder; LIBRARY_BENCH_FILMS sets how many (default 1000000),
 # and LIBRARY_BENCH_DIR names a folder that keeps the generated file for the next run instead.
@@ -76,8 +77,15 @@ if site and not site.get("error_occurred"):
     print(f"| library search \"星\" (wall time) | {text(seconds(ours, True))} | the demo site's search \"星\" over loopback, "
           f"fetched and extracted (wall time) | {text(seconds(site, True))} | "
           f"{ratio(seconds(site, True) / seconds(ours, True))}x the speed |")
-record, plain = runs["RecordListing25/manual_time"], runs["RecordListing25_Baseline"]
-print(f"| record a 25-film listing, writer thread CPU (aim ≤ 1 ms) | {text(seconds(record, True))} | "
+for key, (query, aim) in queries.items():
+    waiting, ours = runs[f"LibrarySearch_Waiting/{key}"], runs[f"LibrarySearch/{key}"]
+    print(f"| library search \"{query}\" with {waiting['waiting']:.0f} new films waiting outside the index "
+          f"({waiting['found']:.0f} shown; aim {aim}) | {text(seconds(waiting))} | the same search with none waiting | "
+          f"{text(seconds(ours))} | {ratio(seconds(waiting) / seconds(ours))}x the time |")
+record = next(b for name, b in runs.items() if name.startswith("RecordListing25/"))
+plain = runs["RecordListing25_Baseline"]
+print(f"| record a 25-film listing, writer thread CPU, mean of {record['iterations']:,} listings, the index's batches "
+      f"included (aim ≤ 1 ms) | {text(seconds(record, True))} | "
       f"the same rows into the films table alone | {text(seconds(plain))} | "
       f"{seconds(record, True) / seconds(plain):.1f}x the time |")
 print(f"| longest a record call held its caller (the window thread), wall time | "

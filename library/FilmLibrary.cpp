@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "library/Schema.h"
 #include "library/SearchText.h"
@@ -184,6 +187,39 @@ FilmRecord ReadFilm(const Statement& statement)
     return film;
 }
 
+// What a search statement reads besides ?2, the id to stay below, and ?3, the limit.
+enum class SearchBy { Nothing, Keys, Text, KeysAndText };
+
+// The films a search statement finds; ?1 is the key query, ?4 the folded text.
+std::vector<FilmRecord> ReadFilms(Connection& connection, const std::string& sql, const SearchQuery& query, SearchBy by)
+{
+    Statement statement = connection.prepare(sql);
+    if (by == SearchBy::Keys || by == SearchBy::KeysAndText) {
+        statement.bind(1, KeyQuery(query.text));
+    }
+    if (by == SearchBy::Text || by == SearchBy::KeysAndText) {
+        statement.bind(4, FoldLatin(query.text));
+    }
+    statement.bind(2, query.before.value_or(INT64_MAX));
+    statement.bind(3, static_cast<std::int64_t>(query.limit));
+    std::vector<FilmRecord> films;
+    while (statement.step()) {
+        films.push_back(ReadFilm(statement));
+    }
+    return films;
+}
+
+// holds_text(text, folded) in SQL: HoldsText.
+void HoldsTextFunction(sqlite3_context* context, int /*count*/, sqlite3_value** values)
+{
+    const auto view = [](sqlite3_value* value) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return bytes == nullptr ? std::string_view()
+                                : std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    };
+    sqlite3_result_int(context, HoldsText(view(values[0]), view(values[1])) ? 1 : 0);
+}
+
 std::int64_t ThreadCpuNanos()
 {
     timespec now{};
@@ -273,9 +309,9 @@ FilmMark FilmRecord::mark(std::optional<UnixMillis> newSince) const
 
 // The writer thread's connection and its statements, prepared once.
 struct FilmLibrary::Writer {
-    explicit Writer(std::unique_ptr<Connection> opened)
+    Writer(std::unique_ptr<Connection> opened, std::size_t indexBatch)
         : connection(std::move(opened)),
-          index(*connection),
+          index(*connection, indexBatch),
           findFilm(connection->prepare("SELECT id, title, intro FROM films WHERE link = ?")),
           insertFilm(connection->prepare("INSERT INTO films(link, title, date, intro, category, keyword, first_seen, "
                                          "last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)")),
@@ -296,7 +332,7 @@ struct FilmLibrary::Writer {
     Statement insertSend;
 };
 
-LibraryOpening FilmLibrary::Open(const std::string& path)
+LibraryOpening FilmLibrary::Open(const std::string& path, std::size_t indexBatch)
 {
     LibraryOpening opening;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -315,7 +351,12 @@ LibraryOpening FilmLibrary::Open(const std::string& path)
             }
             auto reader = OpenConnection(path, false);
             reader->exec("PRAGMA query_only = 1");
-            opening.library.reset(new FilmLibrary(path, std::move(writer), std::move(reader)));
+            if (sqlite3_create_function_v2(reader->handle(), "holds_text", 2,
+                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                           HoldsTextFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                throw std::runtime_error(sqlite3_errmsg(reader->handle()));
+            }
+            opening.library.reset(new FilmLibrary(path, std::move(writer), std::move(reader), indexBatch));
             opening.library->useLock_ = std::move(lock);
             return opening;
         } catch (const Damaged& damaged) {
@@ -344,9 +385,10 @@ LibraryOpening FilmLibrary::Open(const std::string& path)
     return opening;
 }
 
-FilmLibrary::FilmLibrary(std::string path, std::unique_ptr<Connection> writer, std::unique_ptr<Connection> reader)
+FilmLibrary::FilmLibrary(std::string path, std::unique_ptr<Connection> writer, std::unique_ptr<Connection> reader,
+                         std::size_t indexBatch)
     : path_(std::move(path)),
-      writer_(std::make_unique<Writer>(std::move(writer))),
+      writer_(std::make_unique<Writer>(std::move(writer), indexBatch)),
       reader_(std::move(reader)),
       thread_([this](std::stop_token stop) { writerLoop(stop); })
 {
@@ -455,14 +497,15 @@ void FilmLibrary::recordListing(const ListingSource& source, const std::vector<L
                     category ? insert.bind(5, *category) : insert.bindNull(5);
                     keyword ? insert.bind(6, *keyword) : insert.bindNull(6);
                     insert.bind(7, when).run();
-                    writer.index.add(connection.lastInsertRowid(), film.title, film.intro, "");
+                    writer.index.addLater(connection.lastInsertRowid());
                     continue;
                 }
                 const std::int64_t id = writer.findFilm.integer(0);
                 const std::string oldTitle = writer.findFilm.text(1);
                 const std::string oldIntro = writer.findFilm.text(2);
                 writer.findFilm.reset();
-                if (oldTitle != film.title || oldIntro != film.intro) {
+                // A waiting film goes into the index with the text it has then.
+                if ((oldTitle != film.title || oldIntro != film.intro) && !writer.index.waiting(id)) {
                     const std::string details = DetailsText(connection, id);
                     writer.index.remove(id, oldTitle, oldIntro, details);
                     writer.index.add(id, film.title, film.intro, details);
@@ -474,6 +517,11 @@ void FilmLibrary::recordListing(const ListingSource& source, const std::vector<L
                 update.bind(7, when).run();
             }
             transaction.commit();
+            if (writer.index.enoughWaiting()) {
+                WriteTransaction indexing(connection);
+                writer.index.addWaiting();
+                indexing.commit();
+            }
         });
     }
     noteCaller(clock);
@@ -528,7 +576,10 @@ void FilmLibrary::recordDetails(const std::string& link, std::vector<std::pair<s
         const std::string title = writer.findFilm.text(1);
         const std::string intro = writer.findFilm.text(2);
         writer.findFilm.reset();
-        writer.index.remove(id, title, intro, DetailsText(connection, id));
+        const bool waiting = writer.index.waiting(id);
+        if (!waiting) {
+            writer.index.remove(id, title, intro, DetailsText(connection, id));
+        }
         connection.prepare("DELETE FROM film_details WHERE film_id = ?").bind(1, id).run();
         Statement insert = connection.prepare("INSERT INTO film_details(film_id, position, label, value) "
                                               "VALUES(?, ?, ?, ?)");
@@ -536,7 +587,9 @@ void FilmLibrary::recordDetails(const std::string& link, std::vector<std::pair<s
         for (const auto& [label, value] : fields) {
             insert.bind(1, id).bind(2, position++).bind(3, label).bind(4, value).run();
         }
-        writer.index.add(id, title, intro, DetailsText(connection, id));
+        if (!waiting) {
+            writer.index.add(id, title, intro, DetailsText(connection, id));
+        }
         transaction.commit();
     });
 }
@@ -558,9 +611,10 @@ void FilmLibrary::clear()
             connection.exec("PRAGMA secure_delete = ON");
             {
                 WriteTransaction transaction(connection);
-                connection.exec("DELETE FROM films; DELETE FROM copies; DELETE FROM sends; DELETE FROM film_details;"
-                                "INSERT INTO film_keys(film_keys) VALUES('delete-all');");
+                connection.exec("DELETE FROM unindexed; DELETE FROM films; DELETE FROM copies; DELETE FROM sends; "
+                                "DELETE FROM film_details; INSERT INTO film_keys(film_keys) VALUES('delete-all');");
                 transaction.commit();
+                writer.index.forgetWaiting();
             }
             connection.exec("PRAGMA secure_delete = OFF");
         } catch (const SqliteError& error) {
@@ -610,38 +664,54 @@ std::vector<FilmRecord> FilmLibrary::search(const SearchQuery& query) const
     if (query.text.find('\0') != std::string::npos || query.text.size() > kMaxSearchBytes) {
         return {};
     }
-    std::string sql = std::string("SELECT ") + kFilmColumns;
-    if (characters == 0) {
-        sql += " FROM films f WHERE f.id < ?2";
-    } else {
-        sql += " FROM film_keys k JOIN films f ON f.id = k.rowid WHERE film_keys MATCH ?1 AND k.rowid < ?2";
-    }
-    // Three characters and more: the films holding every pair of the text, checked for the text itself.
-    if (characters > 2) {
-        sql += std::string(" AND (instr(lower(f.title), ?4) OR instr(lower(f.intro), ?4) OR instr(lower(") +
-               kDetailsTextSql + "), ?4))";
-    }
+    std::string filter;
     if (query.filter == SentFilter::Sent) {
-        sql += " AND EXISTS(SELECT 1 FROM sends s WHERE s.link = f.link)";
+        filter = " AND EXISTS(SELECT 1 FROM sends s WHERE s.link = f.link)";
     } else if (query.filter == SentFilter::NotSent) {
-        sql += " AND NOT EXISTS(SELECT 1 FROM sends s WHERE s.link = f.link)";
+        filter = " AND NOT EXISTS(SELECT 1 FROM sends s WHERE s.link = f.link)";
     }
-    sql += characters == 0 ? " ORDER BY f.id DESC LIMIT ?3" : " ORDER BY k.rowid DESC LIMIT ?3";
-
+    const std::string containsText = std::string(" AND (holds_text(f.title, ?4) OR holds_text(f.intro, ?4) OR "
+                                                 "holds_text(") +
+                                     kDetailsTextSql + ", ?4))";
     const std::lock_guard lock(readMutex_);
-    Statement statement = reader_->prepare(sql);
-    if (characters > 0) {
-        statement.bind(1, KeyQuery(query.text));
-    }
-    statement.bind(2, query.before.value_or(INT64_MAX));
-    statement.bind(3, static_cast<std::int64_t>(query.limit));
-    if (characters > 2) {
-        statement.bind(4, FoldLatin(query.text));
-    }
+    // One read transaction: a batch of waiting films going into the index between the two reads would otherwise
+    // be missed by both, or found by both.
+    reader_->exec("BEGIN");
     std::vector<FilmRecord> films;
-    while (statement.step()) {
-        films.push_back(ReadFilm(statement));
+    try {
+        if (characters == 0) {
+            films = ReadFilms(*reader_,
+                              std::string("SELECT ") + kFilmColumns + " FROM films f WHERE f.id < ?2" + filter +
+                                  " ORDER BY f.id DESC LIMIT ?3",
+                              query, SearchBy::Nothing);
+        } else {
+            // The films in the index, then those waiting outside it, read by their text. Three characters and
+            // more: the films holding every pair of the text, checked for the text itself.
+            std::vector<FilmRecord> indexed = ReadFilms(
+                *reader_,
+                std::string("SELECT ") + kFilmColumns +
+                    " FROM film_keys k JOIN films f ON f.id = k.rowid WHERE film_keys MATCH ?1 AND k.rowid < ?2" +
+                    (characters > 2 ? containsText : "") + filter + " ORDER BY k.rowid DESC LIMIT ?3",
+                query, characters > 2 ? SearchBy::KeysAndText : SearchBy::Keys);
+            std::vector<FilmRecord> waiting =
+                ReadFilms(*reader_,
+                          std::string("SELECT ") + kFilmColumns +
+                              " FROM unindexed u JOIN films f ON f.id = u.film_id WHERE u.film_id < ?2" + containsText +
+                              filter + " ORDER BY u.film_id DESC LIMIT ?3",
+                          query, SearchBy::Text);
+            films.resize(indexed.size() + waiting.size());
+            std::merge(std::make_move_iterator(indexed.begin()), std::make_move_iterator(indexed.end()),
+                       std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()), films.begin(),
+                       [](const FilmRecord& a, const FilmRecord& b) { return a.id > b.id; });
+            if (films.size() > query.limit) {
+                films.resize(query.limit);
+            }
+        }
+    } catch (...) {
+        reader_->exec("COMMIT");
+        throw;
     }
+    reader_->exec("COMMIT");
     return films;
 }
 

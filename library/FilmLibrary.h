@@ -32,7 +32,11 @@ std::string LocalMinute(UnixMillis time);
 std::string DefaultLibraryPath();
 
 // The schema version this program writes.
-inline constexpr int kLibrarySchemaVersion = 3;
+inline constexpr int kLibrarySchemaVersion = 4;
+
+// New films wait outside the search index until this many have gathered, and then go in at once: a thousand films
+// cost the index far less written together than forty listings apart. A search reads the waiting films' text.
+inline constexpr std::size_t kIndexBatch = 1000;
 
 // Where a listing came from.
 struct ListingSource {
@@ -117,8 +121,8 @@ public:
     // Opens (creating it and its folder when missing) the library at path and brings its schema up to date. A
     // file that is no database or fails its integrity check is renamed path.damaged-YYYYMMDD-HHMMSS and a new one
     // started. The full check runs for a file up to 32 MiB, and for a bigger one after its last user was killed.
-    // Never throws for a bad file.
-    static LibraryOpening Open(const std::string& path);
+    // Never throws for a bad file. indexBatch: how many new films wait to go into the search index together.
+    static LibraryOpening Open(const std::string& path, std::size_t indexBatch = kIndexBatch);
     ~FilmLibrary();  // finishes the queued writes
     FilmLibrary(const FilmLibrary&) = delete;
     FilmLibrary& operator=(const FilmLibrary&) = delete;
@@ -164,7 +168,8 @@ private:
     struct Writer;
     using Task = std::function<void(Writer&)>;
 
-    FilmLibrary(std::string path, std::unique_ptr<Connection> writer, std::unique_ptr<Connection> reader);
+    FilmLibrary(std::string path, std::unique_ptr<Connection> writer, std::unique_ptr<Connection> reader,
+                std::size_t indexBatch);
     void enqueue(Task task);
     void noteCaller(const CallerClock& clock);
     void writerLoop(std::stop_token stop);

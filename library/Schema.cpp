@@ -1,5 +1,6 @@
 #include "library/Schema.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -53,10 +54,10 @@ CREATE VIRTUAL TABLE film_keys USING fts5(keys, content='', columnsize=0, detail
 INSERT INTO film_keys(film_keys, rank) VALUES('automerge', 16);
 INSERT INTO film_keys(film_keys, rank) VALUES('crisismerge', 64);
 )");
-    FilmIndex index(connection);
+    Statement add = connection.prepare("INSERT INTO film_keys(rowid, keys) VALUES(?, ?)");
     Statement films = connection.prepare("SELECT id, title, intro FROM films");
     while (films.step()) {
-        index.add(films.integer(0), films.text(1), films.text(2), "");
+        add.bind(1, films.integer(0)).bind(2, ShortKeys({films.text(1), films.text(2), ""})).run();
     }
 }
 
@@ -73,6 +74,14 @@ CREATE TABLE film_details(
 )");
 }
 
+// 4: films recorded but not yet in the search index. Adding a listing's films to the index one listing at a time
+// costs most of the writer's time (every commit writes and later merges a segment of its own), so new films wait
+// here and go in a thousand at a time; until then a search finds them by reading their text.
+void WaitingFilms(Connection& connection)
+{
+    connection.exec("CREATE TABLE unindexed(film_id INTEGER PRIMARY KEY REFERENCES films(id));");
+}
+
 int UserVersion(Connection& connection)
 {
     Statement version = connection.prepare("PRAGMA user_version");
@@ -84,8 +93,8 @@ int UserVersion(Connection& connection)
 
 void UpgradeSchema(Connection& connection)
 {
-    static const std::array<std::function<void(Connection&)>, kLibrarySchemaVersion> kSteps = {FirstTables, SearchIndex,
-                                                                                               DetailFields};
+    static const std::array<std::function<void(Connection&)>, kLibrarySchemaVersion> kSteps = {
+        FirstTables, SearchIndex, DetailFields, WaitingFilms};
     // Most opens find the schema current; they need no write lock.
     if (UserVersion(connection) == kLibrarySchemaVersion) {
         return;
@@ -114,10 +123,56 @@ std::string DetailsText(Connection& connection, std::int64_t filmId)
     return text;
 }
 
-FilmIndex::FilmIndex(Connection& connection)
-    : add_(connection.prepare("INSERT INTO film_keys(rowid, keys) VALUES(?, ?)")),
-      remove_(connection.prepare("INSERT INTO film_keys(film_keys, rowid, keys) VALUES('delete', ?, ?)"))
+FilmIndex::FilmIndex(Connection& connection, std::size_t batch)
+    : connection_(connection),
+      add_(connection.prepare("INSERT INTO film_keys(rowid, keys) VALUES(?, ?)")),
+      remove_(connection.prepare("INSERT INTO film_keys(film_keys, rowid, keys) VALUES('delete', ?, ?)")),
+      addLater_(connection.prepare("INSERT OR IGNORE INTO unindexed(film_id) VALUES(?)")),
+      isWaiting_(connection.prepare("SELECT 1 FROM unindexed WHERE film_id = ?")),
+      batch_(std::max<std::size_t>(batch, 1))
 {
+    Statement count = connection.prepare("SELECT count(*) FROM unindexed");
+    count.step();
+    waiting_ = static_cast<std::size_t>(count.integer(0));
+}
+
+void FilmIndex::addLater(std::int64_t filmId)
+{
+    addLater_.bind(1, filmId).run();
+    ++waiting_;
+}
+
+bool FilmIndex::waiting(std::int64_t filmId)
+{
+    isWaiting_.bind(1, filmId);
+    const bool found = isWaiting_.step();
+    isWaiting_.reset();
+    return found;
+}
+
+bool FilmIndex::enoughWaiting() const
+{
+    return waiting_ >= batch_;
+}
+
+void FilmIndex::addWaiting()
+{
+    // Another program may have left films waiting too: all of them go in. The details text is the one remove()
+    // will be given later, so it comes from the same place.
+    Statement films = connection_.prepare(
+        "SELECT f.id, f.title, f.intro, EXISTS(SELECT 1 FROM film_details d WHERE d.film_id = f.id) "
+        "FROM unindexed u JOIN films f ON f.id = u.film_id");
+    while (films.step()) {
+        const std::int64_t id = films.integer(0);
+        add(id, films.text(1), films.text(2), films.integer(3) != 0 ? DetailsText(connection_, id) : "");
+    }
+    connection_.exec("DELETE FROM unindexed");
+    waiting_ = 0;
+}
+
+void FilmIndex::forgetWaiting()
+{
+    waiting_ = 0;
 }
 
 void FilmIndex::add(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details)

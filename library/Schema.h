@@ -1,6 +1,7 @@
 // The library's tables, the steps from each schema version to the next, and the search index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -28,16 +29,31 @@ inline constexpr const char* kDetailsTextSql =
     "FROM film_details WHERE film_id = f.id ORDER BY position)), '')";
 
 // A film's searchable text into the search index, and out of it again: the index keeps no copy of the text, so
-// removing needs exactly the text that was added. Made once a connection, after UpgradeSchema.
+// removing needs exactly the text that was added. A new film can instead wait (addLater) to go in with others
+// (addWaiting); a waiting film is not in the index. Made once a connection, after UpgradeSchema; the calls belong
+// in the caller's write transaction.
 class FilmIndex {
 public:
-    explicit FilmIndex(Connection& connection);
+    FilmIndex(Connection& connection, std::size_t batch);
     void add(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details);
     void remove(std::int64_t filmId, std::string_view title, std::string_view intro, std::string_view details);
 
+    void addLater(std::int64_t filmId);
+    bool waiting(std::int64_t filmId);
+    // Whether batch films are waiting, as far as this connection knows.
+    bool enoughWaiting() const;
+    void addWaiting();
+    // The waiting films were removed along with everything else.
+    void forgetWaiting();
+
 private:
+    Connection& connection_;
     Statement add_;
     Statement remove_;
+    Statement addLater_;
+    Statement isWaiting_;
+    std::size_t batch_;
+    std::size_t waiting_ = 0;
 };
 
 }  // namespace quenlix::library

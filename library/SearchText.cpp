@@ -1,6 +1,7 @@
 #include "library/SearchText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace quenlix::library {
@@ -55,33 +56,28 @@ std::uint64_t Packed(std::string_view character)
     return packed == 0 ? 0x100 : packed;
 }
 
-void AppendHex(std::string& out, std::uint64_t packed)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    int shift = 56;
-    while (shift > 0 && (packed >> shift) == 0) {
-        shift -= 8;
-    }
-    for (; shift >= 0; shift -= 8) {
-        const auto byte = static_cast<unsigned>((packed >> shift) & 0xFF);
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0xF];
-    }
-}
-
 // One character a key of its own, two as one: the first in the high half, so the two kinds never meet.
 std::uint64_t Key(std::string_view first, std::string_view second = {})
 {
     return second.empty() ? Packed(first) : Packed(first) << 32 | Packed(second);
 }
 
-void AppendKey(std::string& out, std::uint64_t key)
+// A key's text, "u" or "b" and the hex of its characters' bytes, written at out, which has room for it (18
+// bytes); returns the end.
+char* WriteKey(char* out, std::uint64_t key)
 {
-    out += key >> 32 == 0 ? 'u' : 'b';
-    if (key >> 32 != 0) {
-        AppendHex(out, key >> 32);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    *out++ = key >> 32 == 0 ? 'u' : 'b';
+    for (const std::uint64_t half : {key >> 32, key & 0xFFFFFFFF}) {
+        // Packed characters have no leading zero bytes; the empty high half of a one-character key writes nothing.
+        for (int shift = half == 0 ? -8 : (static_cast<int>(std::bit_width(half)) - 1) / 8 * 8; shift >= 0;
+             shift -= 8) {
+            const auto byte = static_cast<unsigned>((half >> shift) & 0xFF);
+            *out++ = kDigits[byte >> 4];
+            *out++ = kDigits[byte & 0xF];
+        }
     }
-    AppendHex(out, key & 0xFFFFFFFF);
+    return out;
 }
 
 }  // namespace
@@ -99,28 +95,36 @@ std::vector<std::string_view> SplitCharacters(std::string_view text)
 
 std::string ShortKeys(const std::vector<std::string_view>& fields)
 {
-    std::vector<std::uint64_t> keys;
-    for (const std::string_view field : fields) {
-        const std::vector<std::string_view> characters = SplitCharacters(field);
-        for (std::size_t i = 0; i < characters.size(); ++i) {
-            keys.push_back(Key(characters[i]));
-            if (i + 1 < characters.size()) {
-                keys.push_back(Key(characters[i], characters[i + 1]));
+    // Called for every film the writer records; one buffer a thread keeps it free of allocations but the text's.
+    thread_local std::vector<std::uint64_t> keys;
+    keys.clear();
+    for (std::string_view field : fields) {
+        std::uint64_t previous = 0;
+        while (!field.empty()) {
+            const std::size_t length = std::max<std::size_t>(SequenceLength(field), 1);
+            const std::uint64_t character = Packed(field.substr(0, length));
+            keys.push_back(character);
+            if (previous != 0) {
+                keys.push_back(previous << 32 | character);
             }
+            previous = character;
+            field.remove_prefix(length);
         }
     }
     // Sorted and unique: the same fields always give the same text, which is what removing them from the index
     // needs, and a key is worth storing once a film.
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::string text;
-    text.reserve(keys.size() * 14);
+    // At most "b", sixteen digits and a space a key.
+    std::string text(keys.size() * 18, '\0');
+    char* out = text.data();
     for (const std::uint64_t key : keys) {
-        if (!text.empty()) {
-            text += ' ';
+        if (out != text.data()) {
+            *out++ = ' ';
         }
-        AppendKey(text, key);
+        out = WriteKey(out, key);
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
@@ -138,8 +142,9 @@ std::string KeyQuery(std::string_view text)
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::string query;
     for (const std::uint64_t key : keys) {
+        char text[18];
         query += query.empty() ? "\"" : " \"";
-        AppendKey(query, key);
+        query.append(text, WriteKey(text, key));
         query += '"';
     }
     return query;
@@ -154,6 +159,29 @@ std::string FoldLatin(std::string_view text)
         }
     }
     return folded;
+}
+
+bool HoldsText(std::string_view text, std::string_view folded)
+{
+    if (folded.empty()) {
+        return true;
+    }
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto next = [&](std::size_t at) { return at + std::max<std::size_t>(SequenceLength(text.substr(at)), 1); };
+    for (std::size_t at = 0; at + folded.size() <= text.size(); at = next(at)) {
+        if (!std::equal(folded.begin(), folded.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                        [&](char wanted, char found) { return wanted == fold(found); })) {
+            continue;
+        }
+        std::size_t end = at;
+        while (end < at + folded.size()) {
+            end = next(end);
+        }
+        if (end == at + folded.size()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string CutToBytes(std::string_view text, std::size_t limit)

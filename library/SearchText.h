@@ -23,6 +23,10 @@ std::string KeyQuery(std::string_view text);
 // text with Latin letters folded to lower case, as SQL's lower() folds them, for checking a film's text.
 std::string FoldLatin(std::string_view text);
 
+// Whether text holds folded (FoldLatin's) as whole characters of text, its Latin letters compared folded: what the
+// keys find, read from the text itself. A broken character of folded never matches part of a whole one of text.
+bool HoldsText(std::string_view text, std::string_view folded);
+
 // At most limit bytes of text, cut before a character that would not fit.
 std::string CutToBytes(std::string_view text, std::size_t limit);
 

@@ -39,9 +39,9 @@ private:
     fs::path path_;
 };
 
-std::unique_ptr<FilmLibrary> OpenFine(const fs::path& path)
+std::unique_ptr<FilmLibrary> OpenFine(const fs::path& path, std::size_t indexBatch = kIndexBatch)
 {
-    LibraryOpening opening = FilmLibrary::Open(path.string());
+    LibraryOpening opening = FilmLibrary::Open(path.string(), indexBatch);
     EXPECT_FALSE(opening.problem) << opening.detail;
     EXPECT_FALSE(opening.movedAsideTo);
     return std::move(opening.library);
@@ -85,11 +85,9 @@ void RecordSearchFilms(FilmLibrary& library)
     library.flush();
 }
 
-TEST(FilmLibraryTest, SearchAnswersEveryLengthAndTakesQueryTextAsWritten)
+// The table of queries and the films they find, newest first, over RecordSearchFilms.
+void ExpectSearchCases(FilmLibrary& library)
 {
-    TempFolder folder;
-    auto library = OpenFine(folder / "library.sqlite3");
-    RecordSearchFilms(*library);
     const std::string a = "2026年科幻片《流浪星球》BD中英双字";
     const std::string b = "2025年喜剧片《夜雨孤影》HD国语中字";
     const std::string c = "The Matrix Reloaded 4K";
@@ -130,44 +128,107 @@ TEST(FilmLibraryTest, SearchAnswersEveryLengthAndTakesQueryTextAsWritten)
         {"", {e, d, c, b, a}},         // nothing: every film, newest first
     };
     for (const auto& [query, titles] : cases) {
-        EXPECT_THAT(Titles(library->search({query})), ElementsAreArray(titles)) << "query: " << query;
+        EXPECT_THAT(Titles(library.search({query})), ElementsAreArray(titles)) << "query: " << query;
     }
+}
+
+// New films wait outside the search index until a batch has gathered: every film in the index (batch 1), the first
+// three in it and the last two waiting (3), or all waiting (the program's batch).
+constexpr std::size_t kIndexBatches[] = {1, 3, kIndexBatch};
+
+TEST(FilmLibraryTest, SearchAnswersEveryLengthAndTakesQueryTextAsWritten)
+{
+    for (const std::size_t batch : kIndexBatches) {
+        SCOPED_TRACE("index batch " + std::to_string(batch));
+        TempFolder folder;
+        auto library = OpenFine(folder / "library.sqlite3", batch);
+        RecordSearchFilms(*library);
+        ExpectSearchCases(*library);
+    }
+}
+
+TEST(FilmLibraryTest, WaitingFilmsGoIntoTheIndexTogetherWithTheTextTheyHaveThen)
+{
+    TempFolder folder;
+    const fs::path path = folder / "library.sqlite3";
+    auto library = OpenFine(path, 3);
+    const auto waiting = [&] {
+        Connection check(path.string(), false);
+        Statement count = check.prepare("SELECT count(*) FROM unindexed");
+        count.step();
+        return count.integer(0);
+    };
+    library->recordListing(kNewest, {Row("旧的片名", "", "http://h/1"), Row("甲", "", "http://h/2")});
+    library->recordListing(kNewest, {Row("新的片名", "", "http://h/1")});
+    library->recordDetails("http://h/2", {{"导演", "张艺谋"}});
+    library->flush();
+    EXPECT_EQ(waiting(), 2);
+    EXPECT_THAT(Titles(library->search({"新的"})), ElementsAre("新的片名"));
+
+    library->recordListing(kNewest, {Row("乙", "", "http://h/3")});
+    library->flush();
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(library->search({"旧"}), IsEmpty());
+    EXPECT_THAT(Titles(library->search({"新的"})), ElementsAre("新的片名"));
+    EXPECT_THAT(Titles(library->search({"片"})), ElementsAre("新的片名"));
+    // Details given while waiting went in with the film, and come out again when replaced.
+    EXPECT_THAT(Titles(library->search({"艺谋"})), ElementsAre("甲"));
+    library->recordDetails("http://h/2", {{"导演", "陈凯歌"}});
+    library->flush();
+    EXPECT_THAT(library->search({"艺谋"}), IsEmpty());
+    EXPECT_THAT(Titles(library->search({"凯歌"})), ElementsAre("甲"));
+
+    // Films left waiting by an earlier session go in with the next batch.
+    library->recordListing(kNewest, {Row("丙", "", "http://h/4")});
+    library.reset();
+    library = OpenFine(path, 3);
+    library->recordListing(kNewest, {Row("丁", "", "http://h/5"), Row("戊", "", "http://h/6")});
+    library->flush();
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_THAT(Titles(library->search({"丙"})), ElementsAre("丙"));
 }
 
 TEST(FilmLibraryTest, PagesOfResultsFollowOneAnother)
 {
-    TempFolder folder;
-    auto library = OpenFine(folder / "library.sqlite3");
     std::vector<ListingRow> rows;
     for (int i = 0; i < 120; ++i) {
         rows.push_back(Row("星河" + std::to_string(i), "", "http://h/" + std::to_string(i)));
     }
-    library->recordListing(kNewest, rows);
-    library->flush();
-    // Every length of query pages the same way: 50, 50, then the last 20, newest first, none twice.
-    for (const std::string& query : {"星", "星河", "星河1", ""}) {
-        std::vector<std::string> seen;
-        std::optional<std::int64_t> before;
-        std::vector<std::size_t> pageSizes;
-        for (;;) {
-            const std::vector<FilmRecord> page = library->search({query, SentFilter::Any, 50, before});
-            if (page.empty()) {
-                break;
+    // All 120 films in the index, the first 75 in it and the newest 45 waiting (so the first page holds both), or
+    // all waiting.
+    for (const std::size_t batch : {std::size_t{1}, std::size_t{75}, kIndexBatch}) {
+        SCOPED_TRACE("index batch " + std::to_string(batch));
+        TempFolder folder;
+        auto library = OpenFine(folder / "library.sqlite3", batch);
+        library->recordListing(kNewest, {rows.begin(), rows.begin() + 75});
+        library->recordListing(kNewest, {rows.begin() + 75, rows.end()});
+        library->flush();
+        // Every length of query pages the same way: 50, 50, then the last 20, newest first, none twice.
+        for (const std::string& query : {"星", "星河", "星河1", ""}) {
+            std::vector<std::string> seen;
+            std::optional<std::int64_t> before;
+            std::vector<std::size_t> pageSizes;
+            for (;;) {
+                const std::vector<FilmRecord> page = library->search({query, SentFilter::Any, 50, before});
+                if (page.empty()) {
+                    break;
+                }
+                pageSizes.push_back(page.size());
+                for (const FilmRecord& film : page) {
+                    seen.push_back(film.title);
+                }
+                before = page.back().id;
             }
-            pageSizes.push_back(page.size());
-            for (const FilmRecord& film : page) {
-                seen.push_back(film.title);
+            if (query == "星河1") {
+                EXPECT_THAT(pageSizes, ElementsAre(31u));  // 星河1, 星河10 to 19, 星河100 to 119
+                continue;
             }
-            before = page.back().id;
+            EXPECT_THAT(pageSizes, ElementsAre(50u, 50u, 20u)) << query;
+            ASSERT_EQ(seen.size(), 120u);
+            EXPECT_EQ(seen.front(), "星河119");
+            EXPECT_EQ(seen[49], "星河70");
+            EXPECT_EQ(seen.back(), "星河0");
         }
-        if (query == "星河1") {
-            EXPECT_THAT(pageSizes, ElementsAre(31u));  // 星河1, 星河10 to 19, 星河100 to 119
-            continue;
-        }
-        EXPECT_THAT(pageSizes, ElementsAre(50u, 50u, 20u)) << query;
-        ASSERT_EQ(seen.size(), 120u);
-        EXPECT_EQ(seen.front(), "星河119");
-        EXPECT_EQ(seen.back(), "星河0");
     }
 }
 
@@ -212,46 +273,53 @@ TEST(FilmLibraryTest, MarksSentOutranksCopiedOutranksNew)
 
 TEST(FilmLibraryTest, AFilmSeenAgainKeepsItsKeyAndFirstSightingAndIsFoundByItsNewText)
 {
-    TempFolder folder;
-    auto library = OpenFine(folder / "library.sqlite3");
-    library->recordListing(kNewest, {Row("旧的片名", "旧简介", "http://h/1")}, 1000);
-    library->recordListing({ListingSource::Kind::Search, "新片"}, {Row("新的片名", "新简介", "http://h/1")}, 2000);
-    library->flush();
+    // In the index when seen again, or still waiting.
+    for (const std::size_t batch : {std::size_t{1}, kIndexBatch}) {
+        SCOPED_TRACE("index batch " + std::to_string(batch));
+        TempFolder folder;
+        auto library = OpenFine(folder / "library.sqlite3", batch);
+        library->recordListing(kNewest, {Row("旧的片名", "旧简介", "http://h/1")}, 1000);
+        library->recordListing({ListingSource::Kind::Search, "新片"}, {Row("新的片名", "新简介", "http://h/1")}, 2000);
+        library->flush();
 
-    EXPECT_THAT(library->search({"旧"}), IsEmpty());
-    EXPECT_THAT(library->search({"旧的片名"}), IsEmpty());
-    const std::vector<FilmRecord> found = library->search({"新的片"});
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].firstSeen, 1000);
-    EXPECT_EQ(found[0].lastSeen, 2000);
-    EXPECT_EQ(found[0].category, "最新电影");
-    EXPECT_EQ(found[0].keyword, "新片");
-    EXPECT_EQ(library->stats().films, 1);
+        EXPECT_THAT(library->search({"旧"}), IsEmpty());
+        EXPECT_THAT(library->search({"旧的片名"}), IsEmpty());
+        const std::vector<FilmRecord> found = library->search({"新的片"});
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].firstSeen, 1000);
+        EXPECT_EQ(found[0].lastSeen, 2000);
+        EXPECT_EQ(found[0].category, "最新电影");
+        EXPECT_EQ(found[0].keyword, "新片");
+        EXPECT_EQ(library->stats().films, 1);
+    }
 }
 
 TEST(FilmLibraryTest, DetailFieldsAreSearchedAndReplaced)
 {
-    TempFolder folder;
-    auto library = OpenFine(folder / "library.sqlite3");
-    library->recordListing(kNewest, {Row("片甲", "简介", "http://h/1"), Row("片乙", "简介", "http://h/2")});
-    library->recordDetails("http://h/1", {{"导演", "张艺谋"}, {"主演", "巩俐"}});
-    library->recordDetails("http://h/never-listed", {{"导演", "无名"}});
-    library->flush();
-    for (const std::string& query : {"谋", "巩俐", "张艺谋", "导演 张"}) {
-        EXPECT_THAT(Titles(library->search({query})), ElementsAre("片甲")) << query;
+    for (const std::size_t batch : {std::size_t{1}, kIndexBatch}) {
+        SCOPED_TRACE("index batch " + std::to_string(batch));
+        TempFolder folder;
+        auto library = OpenFine(folder / "library.sqlite3", batch);
+        library->recordListing(kNewest, {Row("片甲", "简介", "http://h/1"), Row("片乙", "简介", "http://h/2")});
+        library->recordDetails("http://h/1", {{"导演", "张艺谋"}, {"主演", "巩俐"}});
+        library->recordDetails("http://h/never-listed", {{"导演", "无名"}});
+        library->flush();
+        for (const std::string& query : {"谋", "巩俐", "张艺谋", "导演 张"}) {
+            EXPECT_THAT(Titles(library->search({query})), ElementsAre("片甲")) << query;
+        }
+        EXPECT_THAT(library->search({"无名"}), IsEmpty());
+
+        library->recordDetails("http://h/1", {{"导演", "陈凯歌"}});
+        library->flush();
+        EXPECT_THAT(library->search({"巩俐"}), IsEmpty());
+        EXPECT_THAT(Titles(library->search({"凯"})), ElementsAre("片甲"));
+
+        std::vector<FilmRecord> exported;
+        library->exportAll([&](const FilmRecord& film) { exported.push_back(film); }, [](const HandOffRecord&) {},
+                           [](const HandOffRecord&) {});
+        ASSERT_EQ(exported.size(), 2u);
+        EXPECT_THAT(exported[0].details, ElementsAre(std::pair<std::string, std::string>("导演", "陈凯歌")));
     }
-    EXPECT_THAT(library->search({"无名"}), IsEmpty());
-
-    library->recordDetails("http://h/1", {{"导演", "陈凯歌"}});
-    library->flush();
-    EXPECT_THAT(library->search({"巩俐"}), IsEmpty());
-    EXPECT_THAT(Titles(library->search({"凯"})), ElementsAre("片甲"));
-
-    std::vector<FilmRecord> exported;
-    library->exportAll([&](const FilmRecord& film) { exported.push_back(film); }, [](const HandOffRecord&) {},
-                       [](const HandOffRecord&) {});
-    ASSERT_EQ(exported.size(), 2u);
-    EXPECT_THAT(exported[0].details, ElementsAre(std::pair<std::string, std::string>("导演", "陈凯歌")));
 }
 
 TEST(FilmLibraryTest, HostileListingsAreBounded)
