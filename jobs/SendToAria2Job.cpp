@@ -8,6 +8,7 @@
 #include "site/FtpLinks.h"
 #include "jobs/FailureReason.h"
 #include "jobs/SelectedFilms.h"
+#include "jobs/SendTally.h"
 #include "jobs/StatusTexts.h"
 
 namespace quenlix {
@@ -65,23 +66,9 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
         finish(*FailureReason(error));
         return;
     }
-    std::size_t taken = 0;
-    std::size_t skipped = 0;
-    std::vector<const SentAddress*> refused;
-    std::vector<DownloadRecord> added;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const SentAddress& one = sent[i];
-        if (one.alreadyThere) {
-            ++skipped;
-        } else if (one.failed) {
-            refused.push_back(&one);
-        } else {
-            ++taken;
-            added.push_back({one.gid, titles[i], one.address});
-        }
-    }
-    if (records != nullptr && !added.empty()) {
-        records->add(added);
+    const SendTally tally = TallySend(sent, titles);
+    if (records != nullptr && !tally.taken.empty()) {
+        records->add(tally.taken);
     }
     // What aria2 took is kept even when another address failed, so a resend is recognised as one.
     std::vector<FilmHandOff> handedOff;
@@ -99,12 +86,7 @@ void SendToAria2Job(const std::vector<std::string>& detailPages, const Aria2Endp
     if (!handedOff.empty()) {
         surface.filmsHandedOff(handedOff);
     }
-    if (!refused.empty()) {
-        finish(status_text::SendRefused(taken, refused.size(), ShownAria2Reply(refused.front()->error)));
-        return;
-    }
-    finish(failedFilms == 0 ? status_text::SendDone(taken, skipped)
-                            : status_text::SendPartly(taken, failedFilms, skipped));
+    finish(tally.statusText(failedFilms));
 }
 
 }  // namespace quenlix

@@ -20,6 +20,7 @@
 #include "site/FtpLinks.h"
 #include "site/OneUri.h"
 #include "jobs/FailureReason.h"
+#include "jobs/SendTally.h"
 #include "jobs/StatusTexts.h"
 #include "ui/BackgroundWork.h"
 #include "ui/PlainText.h"
@@ -357,27 +358,16 @@ void FilmDetailsDialog::startSend(std::vector<std::string> checked)
                 // The program's own aria2 when there is one (it may have to be started); what aria2 already
                 // has is skipped, as a send from the grid does.
                 const Aria2Endpoint endpoint = access ? access->endpoint(stop) : aria2;
-                std::size_t skipped = 0;
-                std::vector<const SentAddress*> refused;
                 const std::vector<SentAddress> sent = Aria2SendNew(endpoint, checked, stop);
-                std::vector<DownloadRecord> added;
-                for (const SentAddress& one : sent) {
-                    if (one.alreadyThere) {
-                        ++skipped;
-                    } else if (one.failed) {
-                        refused.push_back(&one);
-                    } else {
-                        outcome.addresses.push_back(one.address);
-                        outcome.gids.push_back(one.gid);
-                        added.push_back({one.gid, title, one.address});
-                    }
+                const SendTally tally = TallySend(sent, std::vector<std::string>(sent.size(), title));
+                for (const DownloadRecord& taken : tally.taken) {
+                    outcome.addresses.push_back(taken.address);
+                    outcome.gids.push_back(taken.gid);
                 }
-                if (access && !added.empty()) {
-                    access->records().add(added);
+                if (access && !tally.taken.empty()) {
+                    access->records().add(tally.taken);
                 }
-                outcome.text = refused.empty() ? status_text::SendDone(outcome.addresses.size(), skipped)
-                                               : status_text::SendRefused(outcome.addresses.size(), refused.size(),
-                                                                          ShownAria2Reply(refused.front()->error));
+                outcome.text = tally.statusText();
             } catch (const Cancelled&) {
                 throw;  // closed: nobody is looking
             } catch (const Aria2Error& error) {
