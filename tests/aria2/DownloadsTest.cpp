@@ -77,6 +77,8 @@ protected:
             }
         }
         records_.add(added);
+        // As the window does: a send's downloads are news even when they end before the next look.
+        list_.expect(gids);
         return gids;
     }
 
