@@ -19,6 +19,7 @@
 #include "library/Schema.h"
 #include "library/SearchText.h"
 #include "library/Sqlite.h"
+#include "site/AsciiText.h"
 
 namespace quenlix::library {
 
@@ -198,7 +199,7 @@ std::vector<FilmRecord> ReadFilms(Connection& connection, const std::string& sql
         statement.bind(1, KeyQuery(query.text));
     }
     if (by == SearchBy::Text || by == SearchBy::KeysAndText) {
-        statement.bind(4, FoldLatin(query.text));
+        statement.bind(4, Lower(query.text));
     }
     statement.bind(2, query.before.value_or(INT64_MAX));
     statement.bind(3, static_cast<std::int64_t>(query.limit));

@@ -150,17 +150,6 @@ std::string KeyQuery(std::string_view text)
     return query;
 }
 
-std::string FoldLatin(std::string_view text)
-{
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
-}
-
 bool HoldsText(std::string_view text, std::string_view folded)
 {
     if (folded.empty()) {

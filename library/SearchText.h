@@ -20,10 +20,7 @@ std::string ShortKeys(const std::vector<std::string_view>& fields);
 // quoted, so no character of text is ever read as query syntax.
 std::string KeyQuery(std::string_view text);
 
-// text with Latin letters folded to lower case, as SQL's lower() folds them, for checking a film's text.
-std::string FoldLatin(std::string_view text);
-
-// Whether text holds folded (FoldLatin's) as whole characters of text, its Latin letters compared folded: what the
+// Whether text holds folded (written with small Latin letters, as Lower gives it) as whole characters of text, its Latin letters compared folded: what the
 // keys find, read from the text itself. A broken character of folded never matches part of a whole one of text.
 bool HoldsText(std::string_view text, std::string_view folded);
 
